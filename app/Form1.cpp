@@ -1,0 +1,174 @@
+#include "app/Form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/Movement.h"
+#include "game/Setup.h"
+#include "game/WalkCycle.h"
+#include "render/Compose.h"
+#include "render/Pictures.h"
+
+namespace {
+
+// The client area, pixels.
+constexpr int kClientWidth = 164;
+constexpr int kClientHeight = 247;
+
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+render::PictureBox* Surface(QWidget* parent, const char* name, render::Pixel background) {
+  auto* surface = new render::PictureBox(background, parent);
+  surface->setObjectName(QString::fromLatin1(name));
+  return surface;
+}
+
+}  // namespace
+
+Form1::Form1(MusicCommand music, game::GameState& state)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      music_(music),
+      state_(state) {
+  setWindowTitle(QStringLiteral("Control Varlo"));
+  setFixedSize(kClientWidth, kClientHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  BuildControls();
+  WireHandlers();
+  Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildControls() {
+  Front = Surface(this, "Front", render::kWhite);
+  Front->Move(3, 6, 158, 147);
+  Front->setFocusPolicy(Qt::StrongFocus);
+
+  // The hidden buffer: its size is set from the view's by every set-up.
+  Back = Surface(this, "Back", render::kBlack);
+  Back->Move(202, 45, 296, 304);
+  Back->hide();
+
+  // Shown, but placed outside the client area where it is never seen; it never takes
+  // the focus.
+  picPlayer = Surface(this, "picPlayer", render::kWhite);
+  picPlayer->SetPicture(render::SpriteSheetPicture());
+  picPlayer->move(320, 240);
+
+  picTile[0] = Surface(this, "picTile0", render::kWhite);
+  picTile[0]->SetPicture(render::GrassTilePicture());
+  picTile[0]->move(204, 164);
+  picTile[0]->hide();
+
+  optPlod = Place(new QRadioButton(QStringLiteral("Plod"), this), "optPlod", 6, 160, 154, 17);
+  optWalk = Place(new QRadioButton(QStringLiteral("Walk"), this), "optWalk", 6, 177, 156, 14);
+  optRun = Place(new QRadioButton(QStringLiteral("Run"), this), "optRun", 6, 192, 154, 13);
+  optWalk->setChecked(true);
+
+  cmdRun = Place(new QPushButton(QStringLiteral("&Start"), this), "cmdRun", 6, 219, 65, 23);
+  cmdStop = Place(new QPushButton(QStringLiteral("&Pause"), this), "cmdStop", 91, 217, 67, 23);
+  for (QPushButton* button : {cmdRun, cmdStop}) button->setAutoDefault(false);
+
+  // Keyboard focus order of the controls that can take it.
+  setTabOrder(Front, cmdRun);
+  setTabOrder(cmdRun, cmdStop);
+  setTabOrder(cmdStop, optWalk);
+  setTabOrder(optWalk, optRun);
+  setTabOrder(optRun, optPlod);
+  Front->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::WireHandlers() {
+  connect(cmdRun, &QPushButton::clicked, this, &Form1::cmdRun_Click);
+  connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
+  connect(optWalk, &QRadioButton::clicked, this, &Form1::optWalk_Click);
+  connect(optRun, &QRadioButton::clicked, this, &Form1::optRun_Click);
+  connect(optPlod, &QRadioButton::clicked, this, &Form1::optPlod_Click);
+  connect(Front, &render::PictureBox::KeyDown, this,
+          [this](int keyCode, int shift) { Front_KeyDown(keyCode, shift); });
+  connect(Front, &render::PictureBox::KeyUp, this,
+          [this](int keyCode, int shift) { Front_KeyUp(keyCode, shift); });
+}
+
+void Form1::Form_Load() {
+  music_("open tune.mid type sequencer alias tune", nullptr, 0, 0);
+  music_("play tune", nullptr, 0, 0);
+  Setup();
+}
+
+void Form1::Form_Unload(int& cancel) {
+  cancel = 0;  // closing is never refused
+  Running = false;
+  music_("close tune", nullptr, 0, 0);
+  // End here and now: a run loop may be on the stack below this handler, and neither it
+  // nor any event already queued behind the close may run again.
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  int cancel = 0;
+  Form_Unload(cancel);
+  event->setAccepted(cancel == 0);
+}
+
+void Form1::cmdRun_Click() {
+  Running = true;
+  cmdRun->setEnabled(false);
+  cmdStop->setEnabled(true);
+  Front->SetFocus();
+  Main();
+}
+
+void Form1::cmdStop_Click() {
+  Running = false;
+  cmdRun->setEnabled(true);
+  cmdStop->setEnabled(false);
+}
+
+void Form1::PaceChosen() {
+  Front->Refresh();
+  Front->SetFocus();
+  Main();
+}
+
+void Form1::Front_KeyDown(int& keyCode, int) { Keys.Set(keyCode, true); }
+
+void Form1::Front_KeyUp(int& keyCode, int) { Keys.Set(keyCode, false); }
+
+void Form1::Main() { loop_.Run(*this, Running); }
+
+void Form1::Setup() {
+  Speed = game::PaceFromOptions(optWalk->isChecked(), optRun->isChecked(), optPlod->isChecked(), Speed);
+  Back->Move(0, 0, Front->ScaleWidth(), Front->ScaleHeight());
+  game::ApplySetup(state_, {Back->hDC(), Front->hDC(), picPlayer->hDC(), picTile[0]->hDC()}, Speed,
+                   picTile[0]->ScaleWidth(), picTile[0]->ScaleHeight());
+}
+
+void Form1::CheckKeys() {
+  game::CheckKeys(state_, Keys, Running, Front->ScaleWidth(), Front->ScaleHeight());
+}
+
+void Form1::Animate() { game::Animate(state_); }
+
+void Form1::Draw() {
+  render::ComposeFrame(state_, Front->ScaleWidth(), Front->ScaleHeight());
+  Front->Refresh();
+}
+
+void Form1::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

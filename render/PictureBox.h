@@ -1,0 +1,62 @@
+#pragma once
+// A picture surface: a widget that owns a persistent pixel image, names it with a
+// drawing handle, shows it pixel for pixel and reports the keys pressed on it.
+
+#include <QWidget>
+
+#include "render/DrawingHandles.h"
+#include "render/PixelImage.h"
+
+namespace render {
+
+class PictureBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A borderless surface filled with `background`, size 0 x 0 until moved or given a
+  // picture. It does not take the keyboard focus unless allowed with setFocusPolicy.
+  PictureBox(Pixel background, QWidget* parent);
+  ~PictureBox() override;
+  PictureBox(const PictureBox&) = delete;
+  PictureBox& operator=(const PictureBox&) = delete;
+
+  // Shows `picture` and takes its size.
+  void SetPicture(PixelImage picture);
+
+  // Width and height in pixels.
+  float ScaleWidth() const { return static_cast<float>(image_.width); }
+  float ScaleHeight() const { return static_cast<float>(image_.height); }
+
+  // Places and sizes the surface (pixels, rounded to whole pixels). The image keeps what
+  // both sizes share; new area is filled with the background colour.
+  void Move(float left, float top, float width, float height);
+
+  // Names the persistent image for BitBlt. The same for the surface's whole life.
+  DrawingHandle hDC() const { return handle_; }
+
+  // Repaints the surface on screen from its image at once.
+  void Refresh();
+
+  // Makes the surface the receiver of keyboard events.
+  void SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+  const PixelImage& Image() const { return image_; }
+
+ signals:
+  // A key went down or up on the surface: key code 0..255 and the modifier state
+  // (1 Shift, 2 Ctrl, 4 Alt). Keys without a code are not reported.
+  void KeyDown(int keyCode, int shift);
+  void KeyUp(int keyCode, int shift);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  Pixel background_;
+  PixelImage image_;
+  DrawingHandle handle_;
+};
+
+}  // namespace render

@@ -1,0 +1,25 @@
+#pragma once
+// A settable tick counter for tests: installed on construction, removed on destruction.
+
+#include <cstdint>
+
+#include "game/TickCount.h"
+
+class FakeClock {
+ public:
+  explicit FakeClock(std::uint32_t start) {
+    now_ = start;
+    game::SetTickSource(&Read);
+  }
+  ~FakeClock() { game::SetTickSource(nullptr); }
+  FakeClock(const FakeClock&) = delete;
+  FakeClock& operator=(const FakeClock&) = delete;
+
+  void Set(std::uint32_t now) { now_ = now; }
+  void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }  // wraps like the counter
+  std::uint32_t Now() const { return now_; }
+
+ private:
+  static std::uint32_t Read() { return now_; }
+  static inline std::uint32_t now_ = 0;
+};
