@@ -1,0 +1,284 @@
+// The window on the headless platform: its design, its handlers, the keyboard focus and
+// how Start, Pause, the pace options, Escape and closing drive the run loop.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "support/FormFixture.h"
+
+namespace {
+
+using Fixture = FormFixture;
+
+// Clicks an option on its indicator: the rest of the control's width does not react.
+void ChooseOption(QRadioButton* option) {
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
+
+bool ViewIsAllWhite(const Form1& form) {
+  const auto& pixels = form.Front->Image().pixels;
+  return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
+}
+
+TEST(Form1Design, WindowAndControlsAsDesigned) {
+  Fixture f;
+  Form1& form = f.form;
+  EXPECT_EQ(form.windowTitle(), "Control Varlo");
+  EXPECT_EQ(form.size(), QSize(164, 247));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());  // not resizable
+  EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+  struct Control {
+    QWidget* widget;
+    QRect geometry;
+    QString caption;
+    bool visible;
+  };
+  const Control controls[] = {
+      {form.Front, {3, 6, 158, 147}, {}, true},
+      {form.optPlod, {6, 160, 154, 17}, "Plod", true},
+      {form.optWalk, {6, 177, 156, 14}, "Walk", true},
+      {form.optRun, {6, 192, 154, 13}, "Run", true},
+      {form.cmdRun, {6, 219, 65, 23}, "&Start", true},
+      {form.cmdStop, {91, 217, 67, 23}, "&Pause", true},
+      {form.picPlayer, {320, 240, 128, 129}, {}, true},
+      {form.picTile[0], {204, 164, 16, 16}, {}, false},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.widget->objectName().toStdString());
+    EXPECT_EQ(c.widget->geometry(), c.geometry);
+    EXPECT_EQ(c.widget->isVisible(), c.visible);
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
+      EXPECT_EQ(button->text(), c.caption);
+    }
+  }
+  EXPECT_FALSE(form.Back->isVisible());
+  EXPECT_FALSE(form.rect().intersects(form.picPlayer->geometry()));  // never seen
+  EXPECT_TRUE(form.optWalk->isChecked());
+  EXPECT_FALSE(form.optRun->isChecked());
+  EXPECT_FALSE(form.optPlod->isChecked());
+  EXPECT_TRUE(form.cmdRun->isEnabled());
+  EXPECT_TRUE(form.cmdStop->isEnabled());
+  EXPECT_TRUE(ViewIsAllWhite(form));  // blank until Start
+}
+
+TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
+  Fixture f;
+  Form1& form = f.form;
+  EXPECT_EQ(QApplication::focusWidget(), form.Front);
+  const std::vector<QWidget*> order = {form.cmdRun, form.cmdStop, form.optWalk, form.Front};
+  QWidget* nobody = nullptr;  // key events to whatever has the focus
+  for (QWidget* expected : order) {
+    QTest::keyClick(nobody, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
+  EXPECT_EQ(form.picPlayer->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Form1Load, OpensAndPlaysTheTuneThenSetsUp) {
+  Fixture f;
+  EXPECT_EQ(MusicLog(), (std::vector<std::string>{"open tune.mid type sequencer alias tune", "play tune"}));
+  const game::GameState& s = f.form.State();
+  EXPECT_EQ(f.form.Speed, 10);
+  EXPECT_EQ(s.MoveDelay, 10);
+  EXPECT_EQ(f.form.Back->ScaleWidth(), 158.0f);
+  EXPECT_EQ(f.form.Back->ScaleHeight(), 147.0f);
+  EXPECT_EQ(f.form.Back->pos(), QPoint(0, 0));
+  EXPECT_EQ(s.BackDC, f.form.Back->hDC());
+  EXPECT_EQ(s.FrontDC, f.form.Front->hDC());
+  EXPECT_EQ(s.PlayerDC, f.form.picPlayer->hDC());
+  EXPECT_EQ(s.TileDC, f.form.picTile[0]->hDC());
+  EXPECT_NE(s.BackDC, 0);
+  EXPECT_EQ(s.TileWidth, 16);
+  EXPECT_EQ(s.TileHeight, 16);
+  EXPECT_EQ(s.PlayerX, 0.0f);
+  EXPECT_EQ(s.PlayerY, 0.0f);
+  EXPECT_FALSE(f.form.Running);
+  EXPECT_FALSE(f.form.LoopRunning());
+}
+
+TEST(Form1Buttons, StartAndPauseSwapTheButtonsAndDrive) {
+  Fixture f;
+  Form1& form = f.form;
+  bool sawRunning = false;
+  f.DuringLoop([&] {
+    sawRunning = form.Running && form.LoopRunning();
+    EXPECT_FALSE(form.cmdRun->isEnabled());
+    EXPECT_TRUE(form.cmdStop->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.Front);
+  });
+  EXPECT_TRUE(sawRunning);
+  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.LoopRunning());
+  EXPECT_TRUE(form.cmdRun->isEnabled());
+  EXPECT_FALSE(form.cmdStop->isEnabled());
+  EXPECT_FALSE(ViewIsAllWhite(form));  // frames were drawn
+}
+
+TEST(Form1Buttons, PauseBeforeAnyStartOnlySwapsTheButtons) {
+  Fixture f;
+  QTest::mouseClick(f.form.cmdStop, Qt::LeftButton);
+  EXPECT_FALSE(f.form.Running);
+  EXPECT_TRUE(f.form.cmdRun->isEnabled());
+  EXPECT_FALSE(f.form.cmdStop->isEnabled());
+  EXPECT_TRUE(ViewIsAllWhite(f.form));
+}
+
+TEST(Form1Buttons, AccessKeysPressStartAndPause) {
+  Fixture f;
+  Form1& form = f.form;
+  bool sawLoop = false;
+  // Alt+P goes in from inside the loop that Alt+S started.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+    if (form.LoopRunning() && !sawLoop) {
+      sawLoop = true;
+      QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
+    }
+  });
+  poll.start(10);
+  QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(Fixture::WaitUntil([&] { return sawLoop && !form.LoopRunning(); }));
+  EXPECT_TRUE(form.cmdRun->isEnabled());
+  EXPECT_FALSE(form.cmdStop->isEnabled());
+}
+
+TEST(Form1Options, ChosenWhileStoppedStoresThePaceAndDrawsNothing) {
+  Fixture f;
+  Form1& form = f.form;
+  struct Case {
+    QRadioButton* option;
+    std::int16_t delay;
+  };
+  const Case cases[] = {{form.optRun, 1}, {form.optPlod, 20}, {form.optWalk, 10}};
+  for (const Case& c : cases) {
+    ChooseOption(c.option);
+    EXPECT_EQ(form.Speed, c.delay);
+    EXPECT_EQ(form.State().MoveDelay, c.delay);
+    EXPECT_EQ(QApplication::focusWidget(), form.Front);
+  }
+  EXPECT_FALSE(form.Running);
+  EXPECT_TRUE(ViewIsAllWhite(form));
+}
+
+TEST(Form1Options, ChosenWhileRunningApplyAtOnceAndNestingStaysBounded) {
+  Fixture f;
+  Form1& form = f.form;
+  f.DuringLoop([&] {
+    f.state.PlayerX = 40.0f;
+    f.state.Direction = game::kFacingRight;
+    ChooseOption(form.optPlod);  // returns: the loop below goes on
+    EXPECT_EQ(form.State().MoveDelay, 20);
+    EXPECT_TRUE(form.Running);
+    EXPECT_EQ(QApplication::focusWidget(), form.Front);
+    EXPECT_EQ(f.state.PlayerX, 40.0f);
+    EXPECT_EQ(f.state.Direction, game::kFacingRight);
+    // Thousands of choices: each returns at once, none stacks another loop.
+    QRadioButton* options[] = {form.optRun, form.optWalk, form.optPlod};
+    for (int i = 0; i < 3000; ++i) ChooseOption(options[i % 3]);
+    EXPECT_EQ(form.State().MoveDelay, 20);
+    EXPECT_TRUE(form.LoopRunning());
+  });
+  EXPECT_FALSE(form.LoopRunning());
+}
+
+TEST(Form1Keys, ViewKeepsTheKeyTable) {
+  Fixture f;
+  Form1& form = f.form;
+  QTest::keyPress(form.Front, Qt::Key_Right);
+  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
+  // An auto-repeat release is not the key coming up.
+  QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(form.Front, &repeatRelease);
+  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
+  QTest::keyRelease(form.Front, Qt::Key_Right);
+  EXPECT_FALSE(form.Keys.IsHeld(game::kKeyRight));
+
+  const std::pair<Qt::Key, int> codes[] = {{Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Up, 38},
+                                           {Qt::Key_Down, 40},   {Qt::Key_A, 65},    {Qt::Key_F1, 112}};
+  for (const auto& [key, code] : codes) {
+    QTest::keyPress(form.Front, key);
+    EXPECT_TRUE(form.Keys.IsHeld(code)) << code;
+    QTest::keyRelease(form.Front, key);
+    EXPECT_FALSE(form.Keys.IsHeld(code)) << code;
+  }
+}
+
+TEST(Form1Keys, HeldArrowRightAfterStartMovesAndTurns) {
+  Fixture f;
+  QWidget* focused = nullptr;  // keys go wherever the focus is: Start left it on the view
+  const bool ran = f.ScriptInLoop({
+      {[] { return true; }, [&] { QTest::keyPress(focused, Qt::Key_Right); }},
+      {[&] { return f.state.PlayerX >= 5.0f; },
+       [&] {
+         EXPECT_EQ(f.state.Direction, game::kFacingRight);
+         QTest::keyRelease(focused, Qt::Key_Right);
+       }},
+      {[&] { return !f.state.Moving; }, [&] { EXPECT_EQ(f.state.Frame, 0); }},
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST(Form1Keys, EscapeHeldAtStartRunsExactlyOnePass) {
+  Fixture f;
+  Form1& form = f.form;
+  QTest::keyPress(form.Front, Qt::Key_Escape);  // down on the view, not yet up
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int& count;
+    explicit PaintCounter(int& c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } counter(paints);
+  form.Front->installEventFilter(&counter);
+  QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+  form.Front->removeEventFilter(&counter);
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.cmdRun->isEnabled());  // Escape leaves the buttons alone
+  EXPECT_TRUE(form.cmdStop->isEnabled());
+  EXPECT_FALSE(ViewIsAllWhite(form));
+}
+
+TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
+  Fixture f;
+  Form1& form = f.form;
+  QTimer::singleShot(0, &form, [&] {
+    f.state.PlayerX = 30.0f;
+    f.state.Direction = game::kFacingLeft;
+    QTest::keyClick(form.Front, Qt::Key_Escape);
+    QTest::keyPress(form.Front, Qt::Key_Escape);
+  });
+  QTest::mouseClick(form.cmdRun, Qt::LeftButton);  // returns once Escape ended the loop
+  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.cmdRun->isEnabled());
+  QTest::keyRelease(form.Front, Qt::Key_Escape);
+  QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+  ASSERT_TRUE(form.cmdRun->isEnabled());
+  f.DuringLoop([&] {
+    EXPECT_EQ(f.state.PlayerX, 30.0f);
+    EXPECT_EQ(f.state.Direction, game::kFacingLeft);
+  });
+}
+
+TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {
+  QProcess probe;
+  probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  probe.start(QStringLiteral(CLOSE_PROBE), {});
+  ASSERT_TRUE(probe.waitForFinished(20000));
+  const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+  EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+  // No frame after the close, and the click queued behind it never handled.
+  EXPECT_TRUE(output.endsWith(QStringLiteral("frame\nframe\nframe\nclose queued\n"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("start clicked")));
+}
+
+}  // namespace

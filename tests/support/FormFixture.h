@@ -1,0 +1,84 @@
+#pragma once
+// Shared set-up for window tests: a window with its own game state and a recorder in
+// place of the music layer, plus helpers to act while the run loop runs.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+
+// The music commands the window sent, in order.
+inline std::vector<std::string>& MusicLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+inline std::uint32_t RecordMusic(const char* command, char*, std::uint32_t, std::uintptr_t) {
+  MusicLog().emplace_back(command);
+  return 0;
+}
+
+class FormFixture {
+ public:
+  FormFixture() : form((MusicLog().clear(), &RecordMusic), state) {
+    form.show();
+    form.activateWindow();
+    (void)QTest::qWaitForWindowActive(&form);
+  }
+
+  // Presses Start, runs `body` from inside the run loop, then presses Pause unless the
+  // body already ended the loop. Returns when the loop has ended.
+  void DuringLoop(const std::function<void()>& body) {
+    QTimer::singleShot(0, &form, [this, body] {
+      body();
+      if (form.Running) QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+  }
+
+  // A step of a script run inside the loop: when `ready` holds, `act` runs once and the
+  // script moves on to the next step.
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+
+  // Presses Start and plays `steps` from inside the run loop, checking the next step's
+  // condition between passes; presses Pause after the last one (or on time-out).
+  // Returns whether every step ran.
+  bool ScriptInLoop(std::vector<Step> steps, int timeoutMs = 5000) {
+    std::size_t next = 0;
+    QElapsedTimer elapsed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+      while (next < steps.size() && steps[next].ready()) steps[next++].act();
+      if ((next == steps.size() || elapsed.elapsed() > timeoutMs) && form.Running) {
+        poll.stop();
+        QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+      }
+    });
+    elapsed.start();
+    poll.start(1);
+    QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+    return next == steps.size();
+  }
+
+  // Processes events until `done` holds or `timeoutMs` passes; returns whether it held.
+  static bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > timeoutMs) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+
+  game::GameState state;
+  Form1 form;
+};
