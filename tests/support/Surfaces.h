@@ -1,0 +1,22 @@
+#pragma once
+// Pixel images with drawing handles for rendering tests, released on destruction.
+
+#include <vector>
+
+#include "render/DrawingHandles.h"
+#include "render/PixelImage.h"
+
+class TestSurface {
+ public:
+  TestSurface(int width, int height, render::Pixel fill = render::kBlack)
+      : image(width, height, fill), handle(render::RegisterImage(&image)) {}
+  TestSurface(int width, int height, const std::vector<render::Pixel>& pixels) : TestSurface(width, height) {
+    image.pixels = pixels;
+  }
+  ~TestSurface() { render::ReleaseImage(handle); }
+  TestSurface(const TestSurface&) = delete;
+  TestSurface& operator=(const TestSurface&) = delete;
+
+  render::PixelImage image;
+  render::DrawingHandle handle;
+};
