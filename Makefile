@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # Debian 12 packages the build, the program and the tests need.
 PACKAGES := build-essential cmake pkg-config \
 	qt6-base-dev qt6-qpa-plugins libx11-dev \
-	libfluidsynth-dev timgm6mb-soundfont \
+	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool python3 python3-xlib \
 	pulseaudio pulseaudio-utils

@@ -1,0 +1,207 @@
+"""Drives the real program in a real X window: a private Xvfb server, the varlo process,
+xdotool for the mouse and keyboard, and python3-xlib for captures and closing."""
+
+import os
+import random
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display as xdisplay, protocol
+
+VARLO = os.environ.get("VARLO_BIN", "")
+ASSETS = os.environ.get("VARLO_ASSETS", "")
+
+CLIENT_SIZE = (164, 247)
+VIEW_ORIGIN = (3, 6)  # the view's top-left corner in the client area
+VIEW_SIZE = (158, 147)
+START_BUTTON = (6 + 65 // 2, 219 + 23 // 2)
+PAUSE_BUTTON = (91 + 67 // 2, 217 + 23 // 2)
+WHITE = 0xFFFFFF
+
+
+def read_bmp(path):
+    """A 24-bit bottom-up bitmap as rows of 0xRRGGBB values, top row first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in range(height):
+        base = offset + (height - 1 - y) * stride
+        rows.append([data[base + 3 * x + 2] << 16 | data[base + 3 * x + 1] << 8 | data[base + 3 * x]
+                     for x in range(width)])
+    return rows
+
+
+class Xvfb:
+    """A private X server on a display number of its own."""
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="varlo-xdg-")
+        os.chmod(self.runtime, 0o700)
+        for _ in range(50):
+            number = random.randint(200, 900)
+            if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                break
+        self.name = f":{number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = f"/tmp/.X11-unix/X{number}"
+        deadline = time.monotonic() + 10
+        while not os.path.exists(socket):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.02)
+        self.env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class Varlo:
+    """The program in a window of its own on the given server, started from `cwd`."""
+
+    def __init__(self, server, cwd, extra_env=None):
+        self.server = server
+        env = dict(server.env, **(extra_env or {}))
+        self.process = subprocess.Popen([VARLO], cwd=cwd, env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.display = xdisplay.Display(server.name)
+        self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
+        self.window = self.display.create_resource_object("window", self.window_id)
+        self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.server.env, check=True, timeout=60,
+                              capture_output=True, text=True).stdout
+
+    def size(self):
+        geometry = self.window.get_geometry()
+        return geometry.width, geometry.height
+
+    def capture(self, x, y, width, height):
+        """Rows of 0xRRGGBB pixels from the window's client area."""
+        image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        return [[struct.unpack_from("<I", data, (row * width + col) * 4)[0] & 0xFFFFFF for col in range(width)]
+                for row in range(height)]
+
+    def view(self):
+        try:
+            return self.capture(*VIEW_ORIGIN, *VIEW_SIZE)
+        except Exception:  # not mapped yet
+            return None
+
+    def click(self, point):
+        self.xdotool("mousemove", "--window", str(self.window_id), str(point[0]), str(point[1]), "click", "1")
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", str(self.window_id))
+
+    def wait_until(self, condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}")
+            time.sleep(0.02)
+
+    def close(self):
+        """Asks the window to close, as a window manager's close button does."""
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=self.window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(event)
+        self.display.flush()
+
+    def finish(self, timeout=10):
+        try:
+            self.process.wait(timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            self.display.close()
+        return self.process.returncode
+
+
+class Scene:
+    """What the view must show for a player position, facing and walk frame, built from
+    the committed pictures with the same mask rule the program uses."""
+
+    def __init__(self):
+        self.sheet = read_bmp(os.path.join(ASSETS, "sprites.bmp"))
+        self.tile = read_bmp(os.path.join(ASSETS, "tile.bmp"))
+
+    def grass(self, x, y):
+        return self.tile[y % len(self.tile)][x % len(self.tile[0])]
+
+    def expected(self, px, py, frame, facing):
+        rows = []
+        for y in range(VIEW_SIZE[1]):
+            row = []
+            for x in range(VIEW_SIZE[0]):
+                pixel = self.grass(x, y)
+                cx, cy = x - px, y - py
+                if 0 <= cx < 32 and 0 <= cy < 32:
+                    sx, sy = frame * 64 + cx, facing * 32 + cy
+                    pixel = (pixel | self.sheet[sy][sx + 32]) & self.sheet[sy][sx]
+                row.append(pixel)
+            rows.append(row)
+        return rows
+
+    def _cell_corner(self, frame, facing):
+        """The top-left corner of the character's outline inside its cell."""
+        inside = [(cx, cy) for cy in range(32) for cx in range(32)
+                  if self.sheet[facing * 32 + cy][frame * 64 + 32 + cx] != 0]
+        return min(cx for cx, _ in inside), min(cy for _, cy in inside)
+
+    def find_player(self, view):
+        """(x, y, frame, facing) whose picture matches the view exactly, or None."""
+        differing = [(x, y) for y, row in enumerate(view) for x, p in enumerate(row) if p != self.grass(x, y)]
+        if not differing:
+            return None
+        left = min(x for x, _ in differing)
+        top = min(y for _, y in differing)
+        for facing in range(4):
+            for frame in range(2):
+                corner_x, corner_y = self._cell_corner(frame, facing)
+                # A character pixel that happens to equal the grass under it can shift the
+                # outline found by a pixel or two: try the neighbours too.
+                for dy in range(0, 3):
+                    for dx in range(0, 3):
+                        px, py = left - corner_x - dx, top - corner_y - dy
+                        if self.expected(px, py, frame, facing) == view:
+                            return px, py, frame, facing
+        return None
+
+
+class WindowTest(unittest.TestCase):
+    """Each test gets its own X server; the program is started by the test."""
+
+    def setUp(self):
+        if not VARLO or not os.path.exists(VARLO):
+            self.fail("VARLO_BIN does not name the built program")
+        self.server = Xvfb()
+        self.addCleanup(self.server.stop)
+        self.workdir = tempfile.mkdtemp(prefix="varlo-cwd-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def start(self, cwd=None, extra_env=None):
+        program = Varlo(self.server, cwd or self.workdir, extra_env)
+        self.addCleanup(lambda: program.process.poll() is None and program.process.kill())
+        return program
