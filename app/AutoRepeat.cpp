@@ -1,8 +1,8 @@
 #include "app/AutoRepeat.h"
 
-#include <QGuiApplication>
-
 #include <X11/XKBlib.h>
+
+#include <QGuiApplication>
 
 void EnableDetectableAutoRepeat() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -37,9 +37,8 @@ render::PictureBox* Surface(QWidget* parent, const char* name, render::Pixel bac
 }  // namespace
 
 Form1::Form1(MusicCommand music, game::GameState& state)
-    : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       music_(music),
       state_(state) {
   setWindowTitle(QStringLiteral("Control Varlo"));
@@ -160,9 +159,7 @@ void Form1::Setup() {
                    picTile[0]->ScaleWidth(), picTile[0]->ScaleHeight());
 }
 
-void Form1::CheckKeys() {
-  game::CheckKeys(state_, Keys, Running, Front->ScaleWidth(), Front->ScaleHeight());
-}
+void Form1::CheckKeys() { game::CheckKeys(state_, Keys, Running, Front->ScaleWidth(), Front->ScaleHeight()); }
 
 void Form1::Animate() { game::Animate(state_); }
 

@@ -18,15 +18,15 @@ namespace audio {
 enum class MciVerb { Open, Play, Close, CloseAll };
 
 struct MciCommand {
-    MciVerb verb = MciVerb::Close;
-    std::string file;   // open only: the file name as written (quotes removed)
-    std::string alias;  // open, play, close: the alias as written
-    bool operator==(const MciCommand&) const = default;
+  MciVerb verb = MciVerb::Close;
+  std::string file;   // open only: the file name as written (quotes removed)
+  std::string alias;  // open, play, close: the alias as written
+  bool operator==(const MciCommand&) const = default;
 };
 
 struct ParsedMciCommand {
-    MciError error = MciError::None;  // None when `command` is valid
-    MciCommand command;
+  MciError error = MciError::None;  // None when `command` is valid
+  MciCommand command;
 };
 
 ParsedMciCommand parseMciCommand(std::string_view text);

@@ -13,28 +13,28 @@
 namespace audio {
 
 class MciDevices {
-public:
-    // Every sequencer opened through this table gets these options.
-    explicit MciDevices(SequencerOptions options = {});
-    ~MciDevices();  // closes whatever is still open
-    MciDevices(const MciDevices&) = delete;
-    MciDevices& operator=(const MciDevices&) = delete;
+ public:
+  // Every sequencer opened through this table gets these options.
+  explicit MciDevices(SequencerOptions options = {});
+  ~MciDevices();  // closes whatever is still open
+  MciDevices(const MciDevices&) = delete;
+  MciDevices& operator=(const MciDevices&) = delete;
 
-    // Carries out a parsed command. Safe to call from several threads.
-    MciError execute(const MciCommand& command);
+  // Carries out a parsed command. Safe to call from several threads.
+  MciError execute(const MciCommand& command);
 
-    // Aliases compare without regard to ASCII case.
-    bool isOpen(const std::string& alias) const;
+  // Aliases compare without regard to ASCII case.
+  bool isOpen(const std::string& alias) const;
 
-private:
-    MciError open(const std::string& file, const std::string& alias);
-    MciError play(const std::string& alias);
-    MciError close(const std::string& alias);
-    MciError closeAll();
+ private:
+  MciError open(const std::string& file, const std::string& alias);
+  MciError play(const std::string& alias);
+  MciError close(const std::string& alias);
+  MciError closeAll();
 
-    SequencerOptions options_;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<Sequencer>> devices_;
+  SequencerOptions options_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<Sequencer>> devices_;
 };
 
 // The process-wide table used by mciSendStringA.

@@ -13,73 +13,72 @@
 namespace audio {
 
 std::vector<std::filesystem::path> bareNameSearchDirs() {
-    std::vector<std::filesystem::path> dirs;
-    std::error_code error;
-    std::filesystem::path cwd = std::filesystem::current_path(error);
-    if (!error) dirs.push_back(std::move(cwd));
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && exe.has_parent_path()) dirs.push_back(exe.parent_path());
-    return dirs;
+  std::vector<std::filesystem::path> dirs;
+  std::error_code error;
+  std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (!error) dirs.push_back(std::move(cwd));
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && exe.has_parent_path()) dirs.push_back(exe.parent_path());
+  return dirs;
 }
 
 std::filesystem::path resolveMediaPath(const std::string& name,
                                        const std::vector<std::filesystem::path>& searchDirs) {
-    if (name.find('/') != std::string::npos || searchDirs.empty()) return name;
-    for (const std::filesystem::path& dir : searchDirs) {
-        std::error_code error;
-        const std::filesystem::path candidate = dir / name;
-        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-    }
-    return searchDirs.front() / name;
+  if (name.find('/') != std::string::npos || searchDirs.empty()) return name;
+  for (const std::filesystem::path& dir : searchDirs) {
+    std::error_code error;
+    const std::filesystem::path candidate = dir / name;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return searchDirs.front() / name;
 }
 
 FileBytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    FileBytes result;
-    // O_NONBLOCK keeps a FIFO or a device from blocking the open; they are refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::NotFound
-                                                              : ReadStatus::Unreadable;
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        result.status = ReadStatus::Unreadable;
-        return result;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    // The size may change while we read; read at most one byte past the limit to notice.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maxBytes) break;
-            bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            result.status = ReadStatus::Unreadable;
-            return result;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (filled > maxBytes) {
-        result.status = ReadStatus::TooLarge;
-        return result;
-    }
-    bytes.resize(filled);
-    result.status = ReadStatus::Ok;
-    result.bytes = std::move(bytes);
+  FileBytes result;
+  // O_NONBLOCK keeps a FIFO or a device from blocking the open; they are refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::NotFound : ReadStatus::Unreadable;
     return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    result.status = ReadStatus::Unreadable;
+    return result;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    result.status = ReadStatus::TooLarge;
+    return result;
+  }
+  // The size may change while we read; read at most one byte past the limit to notice.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t filled = 0;
+  while (true) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > maxBytes) break;
+      bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      result.status = ReadStatus::Unreadable;
+      return result;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (filled > maxBytes) {
+    result.status = ReadStatus::TooLarge;
+    return result;
+  }
+  bytes.resize(filled);
+  result.status = ReadStatus::Ok;
+  result.bytes = std::move(bytes);
+  return result;
 }
 
 namespace {
@@ -90,228 +89,228 @@ constexpr std::uint64_t kMaxTick = static_cast<std::uint64_t>(std::numeric_limit
 constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 
 struct TempoChange {
-    std::uint64_t tick;
-    std::uint32_t microsPerQuarter;
+  std::uint64_t tick;
+  std::uint32_t microsPerQuarter;
 };
 
 // A bounds-checked reader over one chunk's bytes.
 class Cursor {
-public:
-    Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    bool atEnd() const { return pos_ >= bytes_.size(); }
-    bool byte(std::uint8_t& out) {
-        if (atEnd()) return false;
-        out = bytes_[pos_++];
-        return true;
+ public:
+  Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool atEnd() const { return pos_ >= bytes_.size(); }
+  bool byte(std::uint8_t& out) {
+    if (atEnd()) return false;
+    out = bytes_[pos_++];
+    return true;
+  }
+  bool peek(std::uint8_t& out) const {
+    if (atEnd()) return false;
+    out = bytes_[pos_];
+    return true;
+  }
+  // A variable-length quantity: at most four bytes, seven bits each.
+  bool vlq(std::uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::uint8_t b = 0;
+      if (!byte(b)) return false;
+      out = (out << 7) | (b & 0x7Fu);
+      if ((b & 0x80u) == 0) return true;
     }
-    bool peek(std::uint8_t& out) const {
-        if (atEnd()) return false;
-        out = bytes_[pos_];
-        return true;
-    }
-    // A variable-length quantity: at most four bytes, seven bits each.
-    bool vlq(std::uint32_t& out) {
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            std::uint8_t b = 0;
-            if (!byte(b)) return false;
-            out = (out << 7) | (b & 0x7Fu);
-            if ((b & 0x80u) == 0) return true;
-        }
-        return false;
-    }
-    bool skip(std::uint32_t count, std::span<const std::uint8_t>* skipped = nullptr) {
-        if (count > bytes_.size() - pos_) return false;
-        if (skipped) *skipped = bytes_.subspan(pos_, count);
-        pos_ += count;
-        return true;
-    }
+    return false;
+  }
+  bool skip(std::uint32_t count, std::span<const std::uint8_t>* skipped = nullptr) {
+    if (count > bytes_.size() - pos_) return false;
+    if (skipped) *skipped = bytes_.subspan(pos_, count);
+    pos_ += count;
+    return true;
+  }
 
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
 };
 
 std::uint32_t bigEndian(std::span<const std::uint8_t> b, std::size_t at, int width) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < width; ++i) value = (value << 8) | b[at + static_cast<std::size_t>(i)];
-    return value;
+  std::uint32_t value = 0;
+  for (int i = 0; i < width; ++i) value = (value << 8) | b[at + static_cast<std::size_t>(i)];
+  return value;
 }
 
 struct TrackWalk {
-    std::string_view problem;
-    std::uint64_t endTick = 0;
-    std::size_t notesStarted = 0;
-    std::size_t notesLeftSounding = 0;
+  std::string_view problem;
+  std::uint64_t endTick = 0;
+  std::size_t notesStarted = 0;
+  std::size_t notesLeftSounding = 0;
 };
 
 TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {
-    TrackWalk walk;
-    Cursor in(chunk);
-    std::array<std::uint16_t, 16 * 128> sounding{};  // open notes per channel and key
-    std::uint8_t running = 0;
-    std::uint64_t tick = 0;
-    while (true) {
-        if (in.atEnd()) {
-            walk.problem = "track ends without End of Track";
-            return walk;
-        }
-        std::uint32_t delta = 0;
-        if (!in.vlq(delta)) {
-            walk.problem = "bad or cut delta time";
-            return walk;
-        }
-        tick += delta;
-        if (tick > kMaxTick) {
-            walk.problem = "track too long";
-            return walk;
-        }
-        std::uint8_t status = 0;
-        if (!in.peek(status)) {
-            walk.problem = "event cut after its delta time";
-            return walk;
-        }
-        if (status & 0x80u) {
-            in.byte(status);
-        } else if (running != 0) {
-            status = running;
-        } else {
-            walk.problem = "data byte without a status";
-            return walk;
-        }
-
-        if (status < 0xF0) {  // channel message
-            running = status;
-            const std::uint8_t kind = status & 0xF0u;
-            const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-            std::array<std::uint8_t, 2> data{};
-            for (int i = 0; i < dataBytes; ++i) {
-                if (!in.byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
-                    walk.problem = "bad or cut channel message";
-                    return walk;
-                }
-            }
-            std::uint16_t& open = sounding[(status & 0x0Fu) * 128u + data[0]];
-            if (kind == 0x90 && data[1] != 0) {
-                ++walk.notesStarted;
-                if (open < std::numeric_limits<std::uint16_t>::max()) ++open;
-            } else if ((kind == 0x80 || kind == 0x90) && open > 0) {
-                --open;
-            }
-            continue;
-        }
-
-        running = 0;  // system and meta events cancel running status
-        if (status == 0xF0 || status == 0xF7) {
-            std::uint32_t length = 0;
-            if (!in.vlq(length) || !in.skip(length)) {
-                walk.problem = "bad or cut system exclusive";
-                return walk;
-            }
-            continue;
-        }
-        if (status != 0xFF) {
-            walk.problem = "system message that does not belong in a file";
-            return walk;
-        }
-        std::uint8_t type = 0;
-        std::uint32_t length = 0;
-        std::span<const std::uint8_t> payload;
-        if (!in.byte(type) || !in.vlq(length) || !in.skip(length, &payload)) {
-            walk.problem = "bad or cut meta event";
-            return walk;
-        }
-        if (type == 0x51) {
-            const std::uint32_t tempo = length == 3 ? bigEndian(payload, 0, 3) : 0;
-            if (tempo == 0) {
-                walk.problem = "bad tempo";
-                return walk;
-            }
-            tempos.push_back({tick, tempo});
-        } else if (type == 0x2F) {
-            if (length != 0) {
-                walk.problem = "bad End of Track";
-                return walk;
-            }
-            walk.endTick = tick;
-            for (std::uint16_t open : sounding) walk.notesLeftSounding += open;
-            return walk;  // anything after End of Track is ignored, as the player does
-        }
+  TrackWalk walk;
+  Cursor in(chunk);
+  std::array<std::uint16_t, 16 * 128> sounding{};  // open notes per channel and key
+  std::uint8_t running = 0;
+  std::uint64_t tick = 0;
+  while (true) {
+    if (in.atEnd()) {
+      walk.problem = "track ends without End of Track";
+      return walk;
     }
+    std::uint32_t delta = 0;
+    if (!in.vlq(delta)) {
+      walk.problem = "bad or cut delta time";
+      return walk;
+    }
+    tick += delta;
+    if (tick > kMaxTick) {
+      walk.problem = "track too long";
+      return walk;
+    }
+    std::uint8_t status = 0;
+    if (!in.peek(status)) {
+      walk.problem = "event cut after its delta time";
+      return walk;
+    }
+    if (status & 0x80u) {
+      in.byte(status);
+    } else if (running != 0) {
+      status = running;
+    } else {
+      walk.problem = "data byte without a status";
+      return walk;
+    }
+
+    if (status < 0xF0) {  // channel message
+      running = status;
+      const std::uint8_t kind = status & 0xF0u;
+      const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+      std::array<std::uint8_t, 2> data{};
+      for (int i = 0; i < dataBytes; ++i) {
+        if (!in.byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
+          walk.problem = "bad or cut channel message";
+          return walk;
+        }
+      }
+      std::uint16_t& open = sounding[(status & 0x0Fu) * 128u + data[0]];
+      if (kind == 0x90 && data[1] != 0) {
+        ++walk.notesStarted;
+        if (open < std::numeric_limits<std::uint16_t>::max()) ++open;
+      } else if ((kind == 0x80 || kind == 0x90) && open > 0) {
+        --open;
+      }
+      continue;
+    }
+
+    running = 0;  // system and meta events cancel running status
+    if (status == 0xF0 || status == 0xF7) {
+      std::uint32_t length = 0;
+      if (!in.vlq(length) || !in.skip(length)) {
+        walk.problem = "bad or cut system exclusive";
+        return walk;
+      }
+      continue;
+    }
+    if (status != 0xFF) {
+      walk.problem = "system message that does not belong in a file";
+      return walk;
+    }
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    std::span<const std::uint8_t> payload;
+    if (!in.byte(type) || !in.vlq(length) || !in.skip(length, &payload)) {
+      walk.problem = "bad or cut meta event";
+      return walk;
+    }
+    if (type == 0x51) {
+      const std::uint32_t tempo = length == 3 ? bigEndian(payload, 0, 3) : 0;
+      if (tempo == 0) {
+        walk.problem = "bad tempo";
+        return walk;
+      }
+      tempos.push_back({tick, tempo});
+    } else if (type == 0x2F) {
+      if (length != 0) {
+        walk.problem = "bad End of Track";
+        return walk;
+      }
+      walk.endTick = tick;
+      for (std::uint16_t open : sounding) walk.notesLeftSounding += open;
+      return walk;  // anything after End of Track is ignored, as the player does
+    }
+  }
 }
 
 double ticksToSeconds(std::uint64_t endTick, int ticksPerQuarter, std::vector<TempoChange> tempos) {
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    double micros = 0.0;
-    std::uint64_t at = 0;
-    std::uint32_t tempo = kDefaultTempo;
-    for (const TempoChange& change : tempos) {
-        if (change.tick >= endTick) break;
-        micros += static_cast<double>(change.tick - at) * tempo / ticksPerQuarter;
-        at = change.tick;
-        tempo = change.microsPerQuarter;
-    }
-    micros += static_cast<double>(endTick - at) * tempo / ticksPerQuarter;
-    return micros / 1e6;
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+  double micros = 0.0;
+  std::uint64_t at = 0;
+  std::uint32_t tempo = kDefaultTempo;
+  for (const TempoChange& change : tempos) {
+    if (change.tick >= endTick) break;
+    micros += static_cast<double>(change.tick - at) * tempo / ticksPerQuarter;
+    at = change.tick;
+    tempo = change.microsPerQuarter;
+  }
+  micros += static_cast<double>(endTick - at) * tempo / ticksPerQuarter;
+  return micros / 1e6;
 }
 
 bool isAsciiChunkId(std::span<const std::uint8_t> id) {
-    return std::all_of(id.begin(), id.end(), [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+  return std::all_of(id.begin(), id.end(), [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
 }
 
 MidiCheck reject(std::string_view problem) {
-    MidiCheck check;
-    check.problem = problem;
-    return check;
+  MidiCheck check;
+  check.problem = problem;
+  return check;
 }
 
 }  // namespace
 
 MidiCheck checkMidiFile(std::span<const std::uint8_t> bytes) {
-    static constexpr std::array<std::uint8_t, 4> kHeader{'M', 'T', 'h', 'd'};
-    static constexpr std::array<std::uint8_t, 4> kTrack{'M', 'T', 'r', 'k'};
-    if (bytes.size() < 14) return reject("too short for a header");
-    if (!std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) return reject("no MThd header");
-    // The player reads exactly six header bytes, so a longer header would be misread.
-    if (bigEndian(bytes, 4, 4) != 6) return reject("unexpected header length");
+  static constexpr std::array<std::uint8_t, 4> kHeader{'M', 'T', 'h', 'd'};
+  static constexpr std::array<std::uint8_t, 4> kTrack{'M', 'T', 'r', 'k'};
+  if (bytes.size() < 14) return reject("too short for a header");
+  if (!std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) return reject("no MThd header");
+  // The player reads exactly six header bytes, so a longer header would be misread.
+  if (bigEndian(bytes, 4, 4) != 6) return reject("unexpected header length");
 
-    MidiCheck check;
-    MidiFileInfo& info = check.info;
-    info.format = static_cast<int>(bigEndian(bytes, 8, 2));
-    info.trackCount = static_cast<int>(bigEndian(bytes, 10, 2));
-    const std::uint32_t division = bigEndian(bytes, 12, 2);
-    if (info.format > 1) return reject("unsupported format");
-    if (info.trackCount < 1 || info.trackCount > kMaxTracks) return reject("bad track count");
-    if (info.format == 0 && info.trackCount != 1) return reject("format 0 with several tracks");
-    if (division == 0 || (division & 0x8000u)) return reject("unsupported division");
-    info.ticksPerQuarter = static_cast<int>(division);
+  MidiCheck check;
+  MidiFileInfo& info = check.info;
+  info.format = static_cast<int>(bigEndian(bytes, 8, 2));
+  info.trackCount = static_cast<int>(bigEndian(bytes, 10, 2));
+  const std::uint32_t division = bigEndian(bytes, 12, 2);
+  if (info.format > 1) return reject("unsupported format");
+  if (info.trackCount < 1 || info.trackCount > kMaxTracks) return reject("bad track count");
+  if (info.format == 0 && info.trackCount != 1) return reject("format 0 with several tracks");
+  if (division == 0 || (division & 0x8000u)) return reject("unsupported division");
+  info.ticksPerQuarter = static_cast<int>(division);
 
-    std::vector<TempoChange> tempos;
-    std::size_t pos = 14;
-    int tracksSeen = 0;
-    while (tracksSeen < info.trackCount) {
-        if (bytes.size() - pos < 8) return reject("missing track");
-        const std::span<const std::uint8_t> id = bytes.subspan(pos, 4);
-        const std::uint32_t length = bigEndian(bytes, pos + 4, 4);
-        pos += 8;
-        if (length > bytes.size() - pos) return reject("chunk runs past the end of the file");
-        const std::span<const std::uint8_t> body = bytes.subspan(pos, length);
-        pos += length;
-        if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) {
-            if (!isAsciiChunkId(id)) return reject("corrupt chunk header");
-            continue;  // an unknown chunk, skipped as the format asks
-        }
-        const TrackWalk walk = walkTrack(body, tempos);
-        if (!walk.problem.empty()) return reject(walk.problem);
-        info.endTick = std::max(info.endTick, walk.endTick);
-        info.notesStarted += walk.notesStarted;
-        info.notesLeftSounding += walk.notesLeftSounding;
-        ++tracksSeen;
+  std::vector<TempoChange> tempos;
+  std::size_t pos = 14;
+  int tracksSeen = 0;
+  while (tracksSeen < info.trackCount) {
+    if (bytes.size() - pos < 8) return reject("missing track");
+    const std::span<const std::uint8_t> id = bytes.subspan(pos, 4);
+    const std::uint32_t length = bigEndian(bytes, pos + 4, 4);
+    pos += 8;
+    if (length > bytes.size() - pos) return reject("chunk runs past the end of the file");
+    const std::span<const std::uint8_t> body = bytes.subspan(pos, length);
+    pos += length;
+    if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) {
+      if (!isAsciiChunkId(id)) return reject("corrupt chunk header");
+      continue;  // an unknown chunk, skipped as the format asks
     }
-    info.seconds = ticksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
-    check.ok = true;
-    return check;
+    const TrackWalk walk = walkTrack(body, tempos);
+    if (!walk.problem.empty()) return reject(walk.problem);
+    info.endTick = std::max(info.endTick, walk.endTick);
+    info.notesStarted += walk.notesStarted;
+    info.notesLeftSounding += walk.notesLeftSounding;
+    ++tracksSeen;
+  }
+  info.seconds = ticksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
+  check.ok = true;
+  return check;
 }
 
 }  // namespace audio

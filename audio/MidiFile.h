@@ -28,8 +28,8 @@ std::filesystem::path resolveMediaPath(const std::string& name,
 enum class ReadStatus { Ok, NotFound, Unreadable, TooLarge };
 
 struct FileBytes {
-    ReadStatus status = ReadStatus::NotFound;
-    std::vector<std::uint8_t> bytes;
+  ReadStatus status = ReadStatus::NotFound;
+  std::vector<std::uint8_t> bytes;
 };
 
 // Reads a whole regular file, opened for reading only. Never blocks on FIFOs or devices:
@@ -37,19 +37,19 @@ struct FileBytes {
 FileBytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 struct MidiFileInfo {
-    int format = 0;              // 0 or 1
-    int trackCount = 0;
-    int ticksPerQuarter = 0;
-    std::uint64_t endTick = 0;   // the latest End of Track over all tracks
-    double seconds = 0.0;        // endTick converted with the file's tempo changes
-    std::size_t notesStarted = 0;
-    std::size_t notesLeftSounding = 0;  // note-ons without a matching note-off
+  int format = 0;  // 0 or 1
+  int trackCount = 0;
+  int ticksPerQuarter = 0;
+  std::uint64_t endTick = 0;  // the latest End of Track over all tracks
+  double seconds = 0.0;       // endTick converted with the file's tempo changes
+  std::size_t notesStarted = 0;
+  std::size_t notesLeftSounding = 0;  // note-ons without a matching note-off
 };
 
 struct MidiCheck {
-    bool ok = false;
-    std::string_view problem;  // a short reason when !ok
-    MidiFileInfo info;
+  bool ok = false;
+  std::string_view problem;  // a short reason when !ok
+  MidiFileInfo info;
 };
 
 // Checks that the bytes form a Standard MIDI File the player can run to its end: an MThd

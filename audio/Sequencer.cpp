@@ -17,23 +17,23 @@ namespace detail {
 // Everything a worker shares with the Sequencer that started it. The worker owns the
 // FluidSynth objects alone; the Sequencer only sets `cancel` and reads the result.
 struct SequencerJob {
-    std::shared_ptr<const std::vector<std::uint8_t>> midi;
-    double tuneSeconds = 0.0;
-    SequencerOptions options;
+  std::shared_ptr<const std::vector<std::uint8_t>> midi;
+  double tuneSeconds = 0.0;
+  SequencerOptions options;
 
-    std::atomic<bool> cancel{false};  // also read without the lock by the render loop
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool finished = false;
-    PlaybackOutcome outcome = PlaybackOutcome::Running;
+  std::atomic<bool> cancel{false};  // also read without the lock by the render loop
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;
+  PlaybackOutcome outcome = PlaybackOutcome::Running;
 
-    void requestCancel() {
-        {
-            std::lock_guard lock(mutex);
-            cancel = true;
-        }
-        changed.notify_all();
+  void requestCancel() {
+    {
+      std::lock_guard lock(mutex);
+      cancel = true;
     }
+    changed.notify_all();
+  }
 };
 
 }  // namespace detail
@@ -59,62 +59,62 @@ void silentGlibHandler(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 // FluidSynth tries on files that are not SoundFonts through GLib's log without a domain
 // (it complains about a broken or truncated SoundFont that way).
 void silenceAudioLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
-        snd_lib_error_set_handler(&silentAlsaHandler);
-        g_log_set_handler(nullptr,
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                          &silentGlibHandler, nullptr);
-    });
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    snd_lib_error_set_handler(&silentAlsaHandler);
+    g_log_set_handler(nullptr,
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                      &silentGlibHandler, nullptr);
+  });
 }
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped and the output deleted before the player, synthesizer and settings.
 struct FluidChain {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_player_t* player = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
-    fluid_file_renderer_t* renderer = nullptr;
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  fluid_player_t* player = nullptr;
+  fluid_audio_driver_t* driver = nullptr;
+  fluid_file_renderer_t* renderer = nullptr;
 
-    FluidChain() = default;
-    FluidChain(const FluidChain&) = delete;
-    FluidChain& operator=(const FluidChain&) = delete;
-    ~FluidChain() {
-        if (player) fluid_player_stop(player);
-        if (driver) delete_fluid_audio_driver(driver);
-        if (renderer) delete_fluid_file_renderer(renderer);
-        if (player) delete_fluid_player(player);
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
-    }
+  FluidChain() = default;
+  FluidChain(const FluidChain&) = delete;
+  FluidChain& operator=(const FluidChain&) = delete;
+  ~FluidChain() {
+    if (player) fluid_player_stop(player);
+    if (driver) delete_fluid_audio_driver(driver);
+    if (renderer) delete_fluid_file_renderer(renderer);
+    if (player) delete_fluid_player(player);
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
 };
 
 bool configure(fluid_settings_t* settings, const SequencerOptions& options) {
-    bool ok = true;
-    switch (options.output) {
+  bool ok = true;
+  switch (options.output) {
     case SequencerOutput::AudioDevice:
-        // FluidSynth's own default driver, with a roomier buffer than its default of
-        // 16 periods of 64 frames (23 ms): background music needs no low latency, and a
-        // busy machine then underruns far less. Stopping drops whatever is buffered.
-        ok &= fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
-        ok &= fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
-        break;
+      // FluidSynth's own default driver, with a roomier buffer than its default of
+      // 16 periods of 64 frames (23 ms): background music needs no low latency, and a
+      // busy machine then underruns far less. Stopping drops whatever is buffered.
+      ok &= fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
+      ok &= fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
+      break;
     case SequencerOutput::WavFileRealTime:
-        ok &= fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
-        ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-        ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-        ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
-        break;
+      ok &= fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
+      ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
+      ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
+      ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+      break;
     case SequencerOutput::WavFileFast:
-        ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-        ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-        ok &= fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
-        ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
-        break;
-    }
-    return ok;
+      ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
+      ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
+      ok &= fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
+      ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+      break;
+  }
+  return ok;
 }
 
 // The player only reports its end once every voice is silent, so a note the file never
@@ -124,94 +124,94 @@ constexpr double kReleaseAfterEndSeconds = 1.0;
 
 // Waits for the player to finish while the audio driver plays it.
 PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
-    using Clock = std::chrono::steady_clock;
-    const auto after = [](double seconds) {
-        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    };
-    const auto releaseAt = after(job.tuneSeconds + kReleaseAfterEndSeconds);
-    const auto deadline = after(job.tuneSeconds + kEndMarginSeconds);
-    bool released = false;
-    std::unique_lock lock(job.mutex);
-    while (true) {
-        if (job.cancel) return PlaybackOutcome::Cancelled;
-        if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
-        const auto now = Clock::now();
-        if (now >= deadline) return PlaybackOutcome::TimedOut;
-        if (!released && now >= releaseAt) {
-            fluid_synth_all_notes_off(chain.synth, -1);
-            released = true;
-        }
-        job.changed.wait_for(lock, std::chrono::milliseconds(50));
+  using Clock = std::chrono::steady_clock;
+  const auto after = [](double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  const auto releaseAt = after(job.tuneSeconds + kReleaseAfterEndSeconds);
+  const auto deadline = after(job.tuneSeconds + kEndMarginSeconds);
+  bool released = false;
+  std::unique_lock lock(job.mutex);
+  while (true) {
+    if (job.cancel) return PlaybackOutcome::Cancelled;
+    if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
+    const auto now = Clock::now();
+    if (now >= deadline) return PlaybackOutcome::TimedOut;
+    if (!released && now >= releaseAt) {
+      fluid_synth_all_notes_off(chain.synth, -1);
+      released = true;
     }
+    job.changed.wait_for(lock, std::chrono::milliseconds(50));
+  }
 }
 
 // Renders the tune block by block into the WAV file, as fast as the synthesizer goes.
 PlaybackOutcome renderToEnd(SequencerJob& job, const FluidChain& chain) {
-    double sampleRate = 44100.0;
-    int blockFrames = 64;
-    fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
-    fluid_settings_getint(chain.settings, "audio.period-size", &blockFrames);
-    const double blocksPerSecond = sampleRate / blockFrames;
-    const double releaseBlock = (job.tuneSeconds + kReleaseAfterEndSeconds) * blocksPerSecond;
-    const double maxBlocks = (job.tuneSeconds + kEndMarginSeconds) * blocksPerSecond;
-    for (double block = 0; block < maxBlocks; ++block) {
-        if (job.cancel.load()) return PlaybackOutcome::Cancelled;
-        if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
-        if (block == std::floor(releaseBlock)) fluid_synth_all_notes_off(chain.synth, -1);
-        if (fluid_file_renderer_process_block(chain.renderer) != FLUID_OK) return PlaybackOutcome::NoAudioOutput;
-    }
-    return PlaybackOutcome::TimedOut;
+  double sampleRate = 44100.0;
+  int blockFrames = 64;
+  fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
+  fluid_settings_getint(chain.settings, "audio.period-size", &blockFrames);
+  const double blocksPerSecond = sampleRate / blockFrames;
+  const double releaseBlock = (job.tuneSeconds + kReleaseAfterEndSeconds) * blocksPerSecond;
+  const double maxBlocks = (job.tuneSeconds + kEndMarginSeconds) * blocksPerSecond;
+  for (double block = 0; block < maxBlocks; ++block) {
+    if (job.cancel.load()) return PlaybackOutcome::Cancelled;
+    if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
+    if (block == std::floor(releaseBlock)) fluid_synth_all_notes_off(chain.synth, -1);
+    if (fluid_file_renderer_process_block(chain.renderer) != FLUID_OK) return PlaybackOutcome::NoAudioOutput;
+  }
+  return PlaybackOutcome::TimedOut;
 }
 
 PlaybackOutcome playJob(SequencerJob& job) {
-    FluidChain chain;
-    chain.settings = new_fluid_settings();
-    if (!chain.settings || !configure(chain.settings, job.options)) return PlaybackOutcome::SetupFailed;
-    chain.synth = new_fluid_synth(chain.settings);
-    if (!chain.synth) return PlaybackOutcome::SetupFailed;
-    if (job.cancel) return PlaybackOutcome::Cancelled;
+  FluidChain chain;
+  chain.settings = new_fluid_settings();
+  if (!chain.settings || !configure(chain.settings, job.options)) return PlaybackOutcome::SetupFailed;
+  chain.synth = new_fluid_synth(chain.settings);
+  if (!chain.synth) return PlaybackOutcome::SetupFailed;
+  if (job.cancel) return PlaybackOutcome::Cancelled;
 
-    // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
-    if (fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
-        return PlaybackOutcome::NoSoundFont;
-    }
-    if (job.cancel) return PlaybackOutcome::Cancelled;
+  // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
+  if (fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
+    return PlaybackOutcome::NoSoundFont;
+  }
+  if (job.cancel) return PlaybackOutcome::Cancelled;
 
-    chain.player = new_fluid_player(chain.synth);
-    if (!chain.player) return PlaybackOutcome::SetupFailed;
-    if (fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
-        return PlaybackOutcome::SetupFailed;
-    }
+  chain.player = new_fluid_player(chain.synth);
+  if (!chain.player) return PlaybackOutcome::SetupFailed;
+  if (fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
+    return PlaybackOutcome::SetupFailed;
+  }
 
-    if (job.options.output == SequencerOutput::WavFileFast) {
-        chain.renderer = new_fluid_file_renderer(chain.synth);
-        if (!chain.renderer) return PlaybackOutcome::NoAudioOutput;
-        if (fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
-        return renderToEnd(job, chain);
-    }
-
-    // Opening a device can also take a while, or fail when there is none.
-    chain.driver = new_fluid_audio_driver(chain.settings, chain.synth);
-    if (!chain.driver) return PlaybackOutcome::NoAudioOutput;
-    if (job.cancel) return PlaybackOutcome::Cancelled;
+  if (job.options.output == SequencerOutput::WavFileFast) {
+    chain.renderer = new_fluid_file_renderer(chain.synth);
+    if (!chain.renderer) return PlaybackOutcome::NoAudioOutput;
     if (fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
-    return waitForEnd(job, chain);
+    return renderToEnd(job, chain);
+  }
+
+  // Opening a device can also take a while, or fail when there is none.
+  chain.driver = new_fluid_audio_driver(chain.settings, chain.synth);
+  if (!chain.driver) return PlaybackOutcome::NoAudioOutput;
+  if (job.cancel) return PlaybackOutcome::Cancelled;
+  if (fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
+  return waitForEnd(job, chain);
 }
 
 void runJob(std::shared_ptr<SequencerJob> job) {
-    PlaybackOutcome outcome = PlaybackOutcome::SetupFailed;
-    try {
-        outcome = playJob(*job);  // the chain is torn down before this returns
-    } catch (...) {
-        // Nothing in the chain throws; a failed allocation just means no music.
-    }
-    {
-        std::lock_guard lock(job->mutex);
-        job->finished = true;
-        job->outcome = outcome;
-    }
-    job->changed.notify_all();
-    gRunningWorkers.fetch_sub(1);
+  PlaybackOutcome outcome = PlaybackOutcome::SetupFailed;
+  try {
+    outcome = playJob(*job);  // the chain is torn down before this returns
+  } catch (...) {
+    // Nothing in the chain throws; a failed allocation just means no music.
+  }
+  {
+    std::lock_guard lock(job->mutex);
+    job->finished = true;
+    job->outcome = outcome;
+  }
+  job->changed.notify_all();
+  gRunningWorkers.fetch_sub(1);
 }
 
 }  // namespace
@@ -224,44 +224,44 @@ Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, Se
 Sequencer::~Sequencer() { stop(); }
 
 bool Sequencer::play() {
-    stop();
-    silenceAudioLibraries();
-    auto job = std::make_shared<SequencerJob>();
-    job->midi = midi_;
-    job->tuneSeconds = tuneSeconds_;
-    job->options = options_;
-    gRunningWorkers.fetch_add(1);
-    try {
-        std::thread(runJob, job).detach();
-    } catch (const std::system_error&) {
-        gRunningWorkers.fetch_sub(1);
-        return false;
-    }
-    job_ = std::move(job);
-    return true;
+  stop();
+  silenceAudioLibraries();
+  auto job = std::make_shared<SequencerJob>();
+  job->midi = midi_;
+  job->tuneSeconds = tuneSeconds_;
+  job->options = options_;
+  gRunningWorkers.fetch_add(1);
+  try {
+    std::thread(runJob, job).detach();
+  } catch (const std::system_error&) {
+    gRunningWorkers.fetch_sub(1);
+    return false;
+  }
+  job_ = std::move(job);
+  return true;
 }
 
 void Sequencer::requestStop() {
-    if (job_) job_->requestCancel();
+  if (job_) job_->requestCancel();
 }
 
 void Sequencer::stop() {
-    if (!job_) return;
-    job_->requestCancel();
-    // A worker still busy after this wait keeps its own reference and finishes alone.
-    waitUntilFinished(options_.stopWait);
+  if (!job_) return;
+  job_->requestCancel();
+  // A worker still busy after this wait keeps its own reference and finishes alone.
+  waitUntilFinished(options_.stopWait);
 }
 
 bool Sequencer::waitUntilFinished(std::chrono::milliseconds timeout) {
-    if (!job_) return true;
-    std::unique_lock lock(job_->mutex);
-    return job_->changed.wait_for(lock, timeout, [this] { return job_->finished; });
+  if (!job_) return true;
+  std::unique_lock lock(job_->mutex);
+  return job_->changed.wait_for(lock, timeout, [this] { return job_->finished; });
 }
 
 PlaybackOutcome Sequencer::outcome() const {
-    if (!job_) return PlaybackOutcome::NotStarted;
-    std::lock_guard lock(job_->mutex);
-    return job_->outcome;
+  if (!job_) return PlaybackOutcome::NotStarted;
+  std::lock_guard lock(job_->mutex);
+  return job_->outcome;
 }
 
 int Sequencer::runningWorkers() { return gRunningWorkers.load(); }

@@ -23,63 +23,63 @@ struct SequencerJob;
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 enum class SequencerOutput {
-    AudioDevice,      // FluidSynth's default audio driver; no device means no sound
-    WavFileRealTime,  // FluidSynth's file driver: a WAV written at playback speed
-    WavFileFast,      // the file renderer: a WAV written as fast as the synthesizer can
+  AudioDevice,      // FluidSynth's default audio driver; no device means no sound
+  WavFileRealTime,  // FluidSynth's file driver: a WAV written at playback speed
+  WavFileFast,      // the file renderer: a WAV written as fast as the synthesizer can
 };
 
 struct SequencerOptions {
-    std::string soundFont = kDefaultSoundFont;
-    SequencerOutput output = SequencerOutput::AudioDevice;
-    std::string wavPath;  // for the two WAV outputs
-    // How long stop() waits for the worker to finish its teardown before returning.
-    std::chrono::milliseconds stopWait{250};
+  std::string soundFont = kDefaultSoundFont;
+  SequencerOutput output = SequencerOutput::AudioDevice;
+  std::string wavPath;  // for the two WAV outputs
+  // How long stop() waits for the worker to finish its teardown before returning.
+  std::chrono::milliseconds stopWait{250};
 };
 
 // What the most recent worker did, as far as it got.
 enum class PlaybackOutcome {
-    NotStarted,     // play() was never called
-    Running,        // the worker has not finished yet
-    PlayedToEnd,    // the player reached the end of the tune
-    Cancelled,      // stop() (or a new play()) ended it early
-    TimedOut,       // the player never reported its end; given up after a safety margin
-    NoSoundFont,    // the SoundFont could not be loaded
-    NoAudioOutput,  // the audio driver or WAV writer could not be created
-    SetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
+  NotStarted,     // play() was never called
+  Running,        // the worker has not finished yet
+  PlayedToEnd,    // the player reached the end of the tune
+  Cancelled,      // stop() (or a new play()) ended it early
+  TimedOut,       // the player never reported its end; given up after a safety margin
+  NoSoundFont,    // the SoundFont could not be loaded
+  NoAudioOutput,  // the audio driver or WAV writer could not be created
+  SetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
 };
 
 class Sequencer {
-public:
-    // `tuneSeconds` is the tune's length from the file check; it bounds how long a worker
-    // waits for the player to report its end.
-    Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, SequencerOptions options = {});
-    ~Sequencer();
-    Sequencer(const Sequencer&) = delete;
-    Sequencer& operator=(const Sequencer&) = delete;
+ public:
+  // `tuneSeconds` is the tune's length from the file check; it bounds how long a worker
+  // waits for the player to report its end.
+  Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, SequencerOptions options = {});
+  ~Sequencer();
+  Sequencer(const Sequencer&) = delete;
+  Sequencer& operator=(const Sequencer&) = delete;
 
-    // Starts the tune from its beginning on a new worker, stopping any earlier one first.
-    // Returns at once; false only if no thread could be started.
-    bool play();
+  // Starts the tune from its beginning on a new worker, stopping any earlier one first.
+  // Returns at once; false only if no thread could be started.
+  bool play();
 
-    // Stops the sound: cancels the worker and waits up to options.stopWait for it.
-    void stop();
+  // Stops the sound: cancels the worker and waits up to options.stopWait for it.
+  void stop();
 
-    // Asks the worker to stop without waiting for it.
-    void requestStop();
+  // Asks the worker to stop without waiting for it.
+  void requestStop();
 
-    // Waits until the current worker has finished; true if it has (or none was started).
-    bool waitUntilFinished(std::chrono::milliseconds timeout);
+  // Waits until the current worker has finished; true if it has (or none was started).
+  bool waitUntilFinished(std::chrono::milliseconds timeout);
 
-    PlaybackOutcome outcome() const;
+  PlaybackOutcome outcome() const;
 
-    // Workers of all sequencers still running, including ones left to finish on their own.
-    static int runningWorkers();
+  // Workers of all sequencers still running, including ones left to finish on their own.
+  static int runningWorkers();
 
-private:
-    std::shared_ptr<const std::vector<std::uint8_t>> midi_;
-    double tuneSeconds_;
-    SequencerOptions options_;
-    std::shared_ptr<detail::SequencerJob> job_;
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> midi_;
+  double tuneSeconds_;
+  SequencerOptions options_;
+  std::shared_ptr<detail::SequencerJob> job_;
 };
 
 }  // namespace audio

@@ -10,8 +10,7 @@ namespace {
 constexpr double kDiagonalFactor = 0.7;
 
 bool AnyArrowHeld(const KeyTable& keys) {
-  return keys.IsHeld(kKeyDown) || keys.IsHeld(kKeyUp) || keys.IsHeld(kKeyLeft) ||
-         keys.IsHeld(kKeyRight);
+  return keys.IsHeld(kKeyDown) || keys.IsHeld(kKeyUp) || keys.IsHeld(kKeyLeft) || keys.IsHeld(kKeyRight);
 }
 
 // The step is due once the counter is strictly past NextMoveTime. Measured as time since
@@ -67,8 +66,7 @@ void Step(GameState& state, const KeyTable& keys, float viewWidth, float viewHei
 
 }  // namespace
 
-void CheckKeys(GameState& state, const KeyTable& keys, bool& running, float viewWidth,
-               float viewHeight) {
+void CheckKeys(GameState& state, const KeyTable& keys, bool& running, float viewWidth, float viewHeight) {
   if (keys.IsHeld(kKeyEscape)) running = false;  // the rest of the pass still runs
 
   if (StepDue(state, GetTickCount())) Step(state, keys, viewWidth, viewHeight);

@@ -11,7 +11,6 @@ namespace game {
 // the held arrows make one step of StepSize pixels (0.7 of it per axis on a diagonal),
 // turn the player and keep it inside the view of viewWidth x viewHeight pixels. With no
 // arrow held the player rests: not moving, walk frame 0.
-void CheckKeys(GameState& state, const KeyTable& keys, bool& running, float viewWidth,
-               float viewHeight);
+void CheckKeys(GameState& state, const KeyTable& keys, bool& running, float viewWidth, float viewHeight);
 
 }  // namespace game

@@ -12,8 +12,8 @@ std::int16_t PaceFromOptions(bool walk, bool run, bool plod, std::int16_t curren
   return speed;
 }
 
-void ApplySetup(GameState& state, const SurfaceHandles& handles, std::int16_t speed,
-                float tileWidth, float tileHeight) {
+void ApplySetup(GameState& state, const SurfaceHandles& handles, std::int16_t speed, float tileWidth,
+                float tileHeight) {
   state.BackDC = handles.back;
   state.FrontDC = handles.front;
   state.PlayerDC = handles.player;

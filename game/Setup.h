@@ -26,7 +26,7 @@ struct SurfaceHandles {
 
 // Fills the set-up fields of the state: handles, constants, the pace's step delay and
 // the tile size (pixels, rounded). Position, facing, frame and timers stay as they are.
-void ApplySetup(GameState& state, const SurfaceHandles& handles, std::int16_t speed,
-                float tileWidth, float tileHeight);
+void ApplySetup(GameState& state, const SurfaceHandles& handles, std::int16_t speed, float tileWidth,
+                float tileHeight);
 
 }  // namespace game

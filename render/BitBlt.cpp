@@ -50,9 +50,8 @@ void CombineRow(std::uint32_t operation, Pixel* destination, const Pixel* source
 
 // Clips one axis of the transfer: start positions in both images and the length,
 // in 64 bits so that no sum of 32-bit inputs can overflow. Returns the length left.
-std::int64_t ClipAxis(std::int64_t& destinationStart, std::int64_t& sourceStart,
-                      std::int64_t length, std::int64_t destinationSize,
-                      std::int64_t sourceSize) {
+std::int64_t ClipAxis(std::int64_t& destinationStart, std::int64_t& sourceStart, std::int64_t length,
+                      std::int64_t destinationSize, std::int64_t sourceSize) {
   if (destinationStart < 0) {
     sourceStart -= destinationStart;
     length += destinationStart;
@@ -69,8 +68,8 @@ std::int64_t ClipAxis(std::int64_t& destinationStart, std::int64_t& sourceStart,
 
 }  // namespace
 
-int BitBlt(DrawingHandle destination, int x, int y, int width, int height,
-           DrawingHandle source, int sourceX, int sourceY, std::uint32_t rasterOperation) {
+int BitBlt(DrawingHandle destination, int x, int y, int width, int height, DrawingHandle source, int sourceX,
+           int sourceY, std::uint32_t rasterOperation) {
   if (rasterOperation != SRCCOPY && rasterOperation != SRCPAINT && rasterOperation != SRCAND) {
     return 0;
   }

@@ -24,7 +24,7 @@ enum RasterOperation : std::uint32_t {
 //
 // Returns nonzero when the handles and the operation are known (even if clipping left
 // nothing to do), 0 otherwise, in which case nothing is changed.
-int BitBlt(DrawingHandle destination, int x, int y, int width, int height,
-           DrawingHandle source, int sourceX, int sourceY, std::uint32_t rasterOperation);
+int BitBlt(DrawingHandle destination, int x, int y, int width, int height, DrawingHandle source, int sourceX,
+           int sourceY, std::uint32_t rasterOperation);
 
 }  // namespace render

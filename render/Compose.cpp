@@ -17,8 +17,7 @@ void TileBackground(const game::GameState& s, float frontWidth, float frontHeigh
   const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / s.TileHeight);
   for (std::int32_t i = 0; i <= lastColumn; ++i) {
     for (std::int32_t j = 0; j <= lastRow; ++j) {
-      BitBlt(s.BackDC, i * s.TileWidth, j * s.TileHeight, s.TileWidth, s.TileHeight, s.TileDC, 0,
-             0, SRCCOPY);
+      BitBlt(s.BackDC, i * s.TileWidth, j * s.TileHeight, s.TileWidth, s.TileHeight, s.TileDC, 0, 0, SRCCOPY);
     }
   }
 }

@@ -5,9 +5,7 @@
 namespace render {
 
 PixelImage::PixelImage(int w, int h, Pixel fill)
-    : width(std::max(w, 0)),
-      height(std::max(h, 0)),
-      pixels(static_cast<std::size_t>(width) * height, fill) {}
+    : width(std::max(w, 0)), height(std::max(h, 0)), pixels(static_cast<std::size_t>(width) * height, fill) {}
 
 void PixelImage::Resize(int newWidth, int newHeight, Pixel fill) {
   if (newWidth == width && newHeight == height) return;

@@ -23,7 +23,8 @@ class FrameCounter : public QObject {
       if (++frames_ == 3) {
         // A click on Start that would arrive right behind the close.
         QCoreApplication::postEvent(&form_, new QCloseEvent);
-        QMetaObject::invokeMethod(form_.cmdRun, [this] { std::printf("start clicked\n"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            form_.cmdRun, [this] { std::printf("start clicked\n"); }, Qt::QueuedConnection);
         std::printf("close queued\n");
       }
       std::fflush(stdout);

@@ -40,14 +40,10 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
     bool visible;
   };
   const Control controls[] = {
-      {form.Front, {3, 6, 158, 147}, {}, true},
-      {form.optPlod, {6, 160, 154, 17}, "Plod", true},
-      {form.optWalk, {6, 177, 156, 14}, "Walk", true},
-      {form.optRun, {6, 192, 154, 13}, "Run", true},
-      {form.cmdRun, {6, 219, 65, 23}, "&Start", true},
-      {form.cmdStop, {91, 217, 67, 23}, "&Pause", true},
-      {form.picPlayer, {320, 240, 128, 129}, {}, true},
-      {form.picTile[0], {204, 164, 16, 16}, {}, false},
+      {form.Front, {3, 6, 158, 147}, {}, true},         {form.optPlod, {6, 160, 154, 17}, "Plod", true},
+      {form.optWalk, {6, 177, 156, 14}, "Walk", true},  {form.optRun, {6, 192, 154, 13}, "Run", true},
+      {form.cmdRun, {6, 219, 65, 23}, "&Start", true},  {form.cmdStop, {91, 217, 67, 23}, "&Pause", true},
+      {form.picPlayer, {320, 240, 128, 129}, {}, true}, {form.picTile[0], {204, 164, 16, 16}, {}, false},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.widget->objectName().toStdString());

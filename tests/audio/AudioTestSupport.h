@@ -22,9 +22,9 @@ namespace audio {
 
 // Lets test failures name the outcome instead of dumping its bytes.
 inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
-    static const char* const kNames[] = {"NotStarted", "Running",       "PlayedToEnd", "Cancelled",
-                                         "TimedOut",   "NoSoundFont",   "NoAudioOutput", "SetupFailed"};
-    *out << kNames[static_cast<int>(outcome)];
+  static const char* const kNames[] = {"NotStarted", "Running",     "PlayedToEnd",   "Cancelled",
+                                       "TimedOut",   "NoSoundFont", "NoAudioOutput", "SetupFailed"};
+  *out << kNames[static_cast<int>(outcome)];
 }
 
 }  // namespace audio
@@ -34,148 +34,152 @@ namespace audiotest {
 using Bytes = std::vector<std::uint8_t>;
 
 inline void appendBigEndian(Bytes& out, std::uint32_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 inline void appendVlq(Bytes& out, std::uint32_t value) {
-    Bytes groups;
-    do {
-        groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
-        value >>= 7;
-    } while (value != 0);
-    out.insert(out.end(), groups.begin(), groups.end());
+  Bytes groups;
+  do {
+    groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
+    value >>= 7;
+  } while (value != 0);
+  out.insert(out.end(), groups.begin(), groups.end());
 }
 
 inline Bytes header(int format, int tracks, int division) {
-    Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    appendBigEndian(out, static_cast<std::uint32_t>(format), 2);
-    appendBigEndian(out, static_cast<std::uint32_t>(tracks), 2);
-    appendBigEndian(out, static_cast<std::uint32_t>(division), 2);
-    return out;
+  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  appendBigEndian(out, static_cast<std::uint32_t>(format), 2);
+  appendBigEndian(out, static_cast<std::uint32_t>(tracks), 2);
+  appendBigEndian(out, static_cast<std::uint32_t>(division), 2);
+  return out;
 }
 
 // An MTrk chunk around the given event bytes (which include their delta times).
 inline Bytes trackChunk(const Bytes& events) {
-    Bytes out{'M', 'T', 'r', 'k'};
-    appendBigEndian(out, static_cast<std::uint32_t>(events.size()), 4);
-    out.insert(out.end(), events.begin(), events.end());
-    return out;
+  Bytes out{'M', 'T', 'r', 'k'};
+  appendBigEndian(out, static_cast<std::uint32_t>(events.size()), 4);
+  out.insert(out.end(), events.begin(), events.end());
+  return out;
 }
 
 inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
 
 // Events of a melody on channel 0 with a piano: each key sounds for `ticksEach`.
 inline Bytes melodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {
-    Bytes out{0x00, 0xC0, 0x00};
-    for (int key : keys) {
-        out.insert(out.end(), {0x00, 0x90, static_cast<std::uint8_t>(key), 100});
-        appendVlq(out, ticksEach);
-        out.insert(out.end(), {0x80, static_cast<std::uint8_t>(key), 0x40});
-    }
-    out.insert(out.end(), kEndOfTrack.begin(), kEndOfTrack.end());
-    return out;
+  Bytes out{0x00, 0xC0, 0x00};
+  for (int key : keys) {
+    out.insert(out.end(), {0x00, 0x90, static_cast<std::uint8_t>(key), 100});
+    appendVlq(out, ticksEach);
+    out.insert(out.end(), {0x80, static_cast<std::uint8_t>(key), 0x40});
+  }
+  out.insert(out.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+  return out;
 }
 
 // A format 0 file at the default 120 beats a minute: with 480 ticks a quarter note,
 // `ticksEach` = 480 makes each note half a second long.
 inline Bytes melodyFile(const std::vector<int>& keys, std::uint32_t ticksEach = 480) {
-    Bytes out = header(0, 1, 480);
-    const Bytes chunk = trackChunk(melodyEvents(keys, ticksEach));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    return out;
+  Bytes out = header(0, 1, 480);
+  const Bytes chunk = trackChunk(melodyEvents(keys, ticksEach));
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  return out;
 }
 
 inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A fresh directory under the system temporary directory, removed with the object.
 class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varlo-audio-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varlo-audio-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
-    std::filesystem::path path_;
+ private:
+  std::filesystem::path path_;
 };
 
 // 16-bit PCM samples of a WAV file, channels interleaved.
 struct Wav {
-    bool valid = false;
-    int channels = 0;
-    int sampleRate = 0;
-    std::vector<std::int16_t> samples;
+  bool valid = false;
+  int channels = 0;
+  int sampleRate = 0;
+  std::vector<std::int16_t> samples;
 
-    double seconds() const {
-        return valid && channels > 0 ? static_cast<double>(samples.size()) / channels / sampleRate : 0.0;
-    }
-    // The largest absolute sample between two times, in seconds from the start.
-    int peak(double from, double to) const {
-        int best = 0;
-        const auto first = static_cast<std::size_t>(std::max(0.0, from) * sampleRate) * static_cast<std::size_t>(channels);
-        const auto last = std::min(samples.size(), static_cast<std::size_t>(to * sampleRate) * static_cast<std::size_t>(channels));
-        for (std::size_t i = first; i < last; ++i) best = std::max(best, std::abs(static_cast<int>(samples[i])));
-        return best;
-    }
+  double seconds() const {
+    return valid && channels > 0 ? static_cast<double>(samples.size()) / channels / sampleRate : 0.0;
+  }
+  // The largest absolute sample between two times, in seconds from the start.
+  int peak(double from, double to) const {
+    int best = 0;
+    const auto first =
+        static_cast<std::size_t>(std::max(0.0, from) * sampleRate) * static_cast<std::size_t>(channels);
+    const auto last = std::min(
+        samples.size(), static_cast<std::size_t>(to * sampleRate) * static_cast<std::size_t>(channels));
+    for (std::size_t i = first; i < last; ++i) best = std::max(best, std::abs(static_cast<int>(samples[i])));
+    return best;
+  }
 };
 
 inline Wav readWav(const std::filesystem::path& path) {
-    const Bytes bytes = readFile(path);
-    Wav wav;
-    const auto le = [&](std::size_t at, int width) {
-        std::uint32_t value = 0;
-        for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
-        return value;
-    };
-    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
-        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
-        return wav;
-    }
-    bool haveFormat = false;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
-        const std::size_t size = le(at + 4, 4);
-        const std::size_t body = at + 8;
-        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
-            if (le(body, 2) != 1 || le(body + 14, 2) != 16) return wav;  // 16-bit PCM only
-            wav.channels = static_cast<int>(le(body + 2, 2));
-            wav.sampleRate = static_cast<int>(le(body + 4, 4));
-            haveFormat = true;
-        } else if (id == "data" && haveFormat) {
-            const std::size_t end = std::min(bytes.size(), body + size);
-            for (std::size_t i = body; i + 1 < end; i += 2) wav.samples.push_back(static_cast<std::int16_t>(le(i, 2)));
-            wav.valid = wav.channels > 0 && wav.sampleRate > 0;
-            return wav;
-        }
-        at = body + size + (size & 1);
-    }
+  const Bytes bytes = readFile(path);
+  Wav wav;
+  const auto le = [&](std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+  };
+  if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+      std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
     return wav;
+  }
+  bool haveFormat = false;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+    const std::size_t size = le(at + 4, 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
+      if (le(body, 2) != 1 || le(body + 14, 2) != 16) return wav;  // 16-bit PCM only
+      wav.channels = static_cast<int>(le(body + 2, 2));
+      wav.sampleRate = static_cast<int>(le(body + 4, 4));
+      haveFormat = true;
+    } else if (id == "data" && haveFormat) {
+      const std::size_t end = std::min(bytes.size(), body + size);
+      for (std::size_t i = body; i + 1 < end; i += 2)
+        wav.samples.push_back(static_cast<std::int16_t>(le(i, 2)));
+      wav.valid = wav.channels > 0 && wav.sampleRate > 0;
+      return wav;
+    }
+    at = body + size + (size & 1);
+  }
+  return wav;
 }
 
 // Waits until every sequencer worker of the process has finished (bounded).
 inline bool waitForNoWorkers(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (audio::Sequencer::runningWorkers() != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (audio::Sequencer::runningWorkers() != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace audiotest

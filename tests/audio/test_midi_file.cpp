@@ -1,8 +1,7 @@
 // Finding, reading and checking MIDI files before they reach the synthesizer.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AudioTestSupport.h"
 #include "audio/MidiFile.h"
@@ -14,182 +13,184 @@ using audio::ReadStatus;
 using namespace audiotest;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
 }
 
 // A format 1 file: a conductor track with a tempo, then a melody of two half-second notes.
 Bytes twoTrackFile() {
-    const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
-    return concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melodyEvents({60, 64}, 480))});
+  const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  return concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melodyEvents({60, 64}, 480))});
 }
 
 TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
-    struct Case {
-        const char* name;
-        Bytes file;
-        int tracks;
-        std::uint64_t endTick;
-        double seconds;
-    };
-    const Bytes runningStatus{0x00, 0x90, 60, 100, 0x83, 0x60, 60, 0, 0x00, 62, 100, 0x83, 0x60, 62, 0,
-                              0x00, 0xFF, 0x2F, 0x00};
-    const Bytes sysexAndMeta{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i',
-                             0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-    const Bytes junkAfterEnd = concat({kEndOfTrack, Bytes{0x12, 0x34}});
-    const Case cases[] = {
-        {"one melody track", melodyFile({60, 62, 64}), 1, 1440, 1.5},
-        {"conductor and melody", twoTrackFile(), 2, 960, 1.0},
-        {"running status", concat({header(0, 1, 480), trackChunk(runningStatus)}), 1, 960, 1.0},
-        {"system exclusive and text", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960, 5.0},
-        {"unknown chunk before the track",
-         concat({header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB}, trackChunk(melodyEvents({60}, 480))}),
-         1, 480, 0.5},
-        {"bytes after End of Track", concat({header(0, 1, 480), trackChunk(junkAfterEnd)}), 1, 0, 0.0},
-        {"bytes after the last track", concat({melodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
-    };
-    for (const Case& c : cases) {
-        const auto check = checkMidiFile(c.file);
-        ASSERT_TRUE(check.ok) << c.name << ": " << check.problem;
-        EXPECT_EQ(check.info.trackCount, c.tracks) << c.name;
-        EXPECT_EQ(check.info.endTick, c.endTick) << c.name;
-        EXPECT_NEAR(check.info.seconds, c.seconds, 1e-9) << c.name;
-    }
+  struct Case {
+    const char* name;
+    Bytes file;
+    int tracks;
+    std::uint64_t endTick;
+    double seconds;
+  };
+  const Bytes runningStatus{0x00, 0x90, 60,   100, 0x83, 0x60, 60,   0,    0x00, 62,
+                            100,  0x83, 0x60, 62,  0,    0x00, 0xFF, 0x2F, 0x00};
+  const Bytes sysexAndMeta{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i',
+                           0x00, 0x90, 60,   100,  0x87, 0x40, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+  const Bytes junkAfterEnd = concat({kEndOfTrack, Bytes{0x12, 0x34}});
+  const Case cases[] = {
+      {"one melody track", melodyFile({60, 62, 64}), 1, 1440, 1.5},
+      {"conductor and melody", twoTrackFile(), 2, 960, 1.0},
+      {"running status", concat({header(0, 1, 480), trackChunk(runningStatus)}), 1, 960, 1.0},
+      {"system exclusive and text", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960, 5.0},
+      {"unknown chunk before the track",
+       concat({header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB},
+               trackChunk(melodyEvents({60}, 480))}),
+       1, 480, 0.5},
+      {"bytes after End of Track", concat({header(0, 1, 480), trackChunk(junkAfterEnd)}), 1, 0, 0.0},
+      {"bytes after the last track", concat({melodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
+  };
+  for (const Case& c : cases) {
+    const auto check = checkMidiFile(c.file);
+    ASSERT_TRUE(check.ok) << c.name << ": " << check.problem;
+    EXPECT_EQ(check.info.trackCount, c.tracks) << c.name;
+    EXPECT_EQ(check.info.endTick, c.endTick) << c.name;
+    EXPECT_NEAR(check.info.seconds, c.seconds, 1e-9) << c.name;
+  }
 }
 
 TEST(MidiFileCheck, DurationFollowsTempoChangesInAnyTrack) {
-    // 120 bpm for the first quarter, then 60 bpm (set from the melody track) for the second.
-    const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes melody{0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,
-                 0x83, 0x60, 0x80, 60, 0};
-    melody.insert(melody.end(), kEndOfTrack.begin(), kEndOfTrack.end());
-    const auto check = checkMidiFile(concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melody)}));
-    ASSERT_TRUE(check.ok) << check.problem;
-    EXPECT_EQ(check.info.endTick, 960u);
-    EXPECT_NEAR(check.info.seconds, 1.5, 1e-9);
+  // 120 bpm for the first quarter, then 60 bpm (set from the melody track) for the second.
+  const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  Bytes melody{0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0x80, 60, 0};
+  melody.insert(melody.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+  const auto check = checkMidiFile(concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melody)}));
+  ASSERT_TRUE(check.ok) << check.problem;
+  EXPECT_EQ(check.info.endTick, 960u);
+  EXPECT_NEAR(check.info.seconds, 1.5, 1e-9);
 }
 
 TEST(MidiFileCheck, CountsNotesNeverSwitchedOff) {
-    // Note 60 ends with a zero-velocity note-on, 64 with a note-off, 67 never ends.
-    const Bytes events{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 100, 0x00, 0x90, 67, 100,
-                       0x60, 0x90, 60, 0,   0x00, 0x80, 64, 0,   0x00, 0xFF, 0x2F, 0x00};
-    const auto check = checkMidiFile(concat({header(0, 1, 96), trackChunk(events)}));
-    ASSERT_TRUE(check.ok) << check.problem;
-    EXPECT_EQ(check.info.notesStarted, 3u);
-    EXPECT_EQ(check.info.notesLeftSounding, 1u);
+  // Note 60 ends with a zero-velocity note-on, 64 with a note-off, 67 never ends.
+  const Bytes events{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 100, 0x00, 0x90, 67,   100,
+                     0x60, 0x90, 60, 0,   0x00, 0x80, 64, 0,   0x00, 0xFF, 0x2F, 0x00};
+  const auto check = checkMidiFile(concat({header(0, 1, 96), trackChunk(events)}));
+  ASSERT_TRUE(check.ok) << check.problem;
+  EXPECT_EQ(check.info.notesStarted, 3u);
+  EXPECT_EQ(check.info.notesLeftSounding, 1u);
 }
 
 TEST(MidiFileCheck, RejectsMalformedFiles) {
-    const Bytes melody = melodyEvents({60}, 480);
-    const auto withTrack = [](Bytes head, const Bytes& events) { return concat({head, trackChunk(events)}); };
-    const auto withEvents = [&](Bytes events) { return withTrack(header(0, 1, 480), events); };
-    const auto ending = [](Bytes events) { return concat({events, kEndOfTrack}); };
-    Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
-    Bytes lyingLength = withEvents(melody);
-    lyingLength[21] += 1;  // the track claims one byte more than the file holds
-    Bytes longestWaits;    // nine of the longest delta times overflow the player's tick counter
-    for (int i = 0; i < 9; ++i) longestWaits.insert(longestWaits.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+  const Bytes melody = melodyEvents({60}, 480);
+  const auto withTrack = [](Bytes head, const Bytes& events) { return concat({head, trackChunk(events)}); };
+  const auto withEvents = [&](Bytes events) { return withTrack(header(0, 1, 480), events); };
+  const auto ending = [](Bytes events) { return concat({events, kEndOfTrack}); };
+  Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
+  Bytes lyingLength = withEvents(melody);
+  lyingLength[21] += 1;  // the track claims one byte more than the file holds
+  Bytes longestWaits;    // nine of the longest delta times overflow the player's tick counter
+  for (int i = 0; i < 9; ++i)
+    longestWaits.insert(longestWaits.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
 
-    const std::pair<const char*, Bytes> cases[] = {
-        {"empty", {}},
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '\n'}},
-        {"RIFF wrapper", concat({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, melodyFile({60})})},
-        {"header only", header(0, 1, 480)},
-        {"header length 8", withTrack(longHeader, melody)},
-        {"format 2", withTrack(header(2, 1, 480), melody)},
-        {"format 0 with two tracks", concat({header(0, 2, 480), trackChunk(melody), trackChunk(melody)})},
-        {"zero tracks", header(1, 0, 480)},
-        {"65535 tracks", withTrack(header(1, 65535, 480), melody)},
-        {"zero division", withTrack(header(0, 1, 0), melody)},
-        {"SMPTE division", withTrack(header(0, 1, 0xE728), melody)},
-        {"second track missing", withTrack(header(1, 2, 480), melody)},
-        {"track longer than the file", lyingLength},
-        {"binary chunk id", concat({header(0, 1, 480), Bytes{0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}, trackChunk(melody)})},
-        {"no End of Track", withEvents({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})},
-        {"End of Track with data", withEvents({0x00, 0xFF, 0x2F, 0x01, 0x00})},
-        {"data byte without status", ending({0x00, 60, 100})},
-        {"running status after meta", ending({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x00, 60, 0})},
-        {"data byte with high bit", ending({0x00, 0x90, 0x80, 100})},
-        {"cut channel message", withEvents({0x00, 0x90, 60})},
-        {"five byte delta", ending({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 0})},
-        {"meta longer than the track", withEvents({0x00, 0xFF, 0x01, 0x7F, 'a'})},
-        {"sysex longer than the track", withEvents({0x00, 0xF0, 0x40, 0x01})},
-        {"system real-time byte", ending({0x00, 0xF8})},
-        {"song position message", ending({0x00, 0xF2, 0x00, 0x00})},
-        {"zero tempo", ending({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
-        {"short tempo", ending({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1})},
-        {"track too long to count", ending(longestWaits)},
-    };
-    for (const auto& [name, file] : cases) {
-        const auto check = checkMidiFile(file);
-        EXPECT_FALSE(check.ok) << name;
-        EXPECT_FALSE(check.problem.empty()) << name;
-    }
+  const std::pair<const char*, Bytes> cases[] = {
+      {"empty", {}},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '\n'}},
+      {"RIFF wrapper", concat({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, melodyFile({60})})},
+      {"header only", header(0, 1, 480)},
+      {"header length 8", withTrack(longHeader, melody)},
+      {"format 2", withTrack(header(2, 1, 480), melody)},
+      {"format 0 with two tracks", concat({header(0, 2, 480), trackChunk(melody), trackChunk(melody)})},
+      {"zero tracks", header(1, 0, 480)},
+      {"65535 tracks", withTrack(header(1, 65535, 480), melody)},
+      {"zero division", withTrack(header(0, 1, 0), melody)},
+      {"SMPTE division", withTrack(header(0, 1, 0xE728), melody)},
+      {"second track missing", withTrack(header(1, 2, 480), melody)},
+      {"track longer than the file", lyingLength},
+      {"binary chunk id",
+       concat({header(0, 1, 480), Bytes{0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}, trackChunk(melody)})},
+      {"no End of Track", withEvents({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})},
+      {"End of Track with data", withEvents({0x00, 0xFF, 0x2F, 0x01, 0x00})},
+      {"data byte without status", ending({0x00, 60, 100})},
+      {"running status after meta", ending({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x00, 60, 0})},
+      {"data byte with high bit", ending({0x00, 0x90, 0x80, 100})},
+      {"cut channel message", withEvents({0x00, 0x90, 60})},
+      {"five byte delta", ending({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 0})},
+      {"meta longer than the track", withEvents({0x00, 0xFF, 0x01, 0x7F, 'a'})},
+      {"sysex longer than the track", withEvents({0x00, 0xF0, 0x40, 0x01})},
+      {"system real-time byte", ending({0x00, 0xF8})},
+      {"song position message", ending({0x00, 0xF2, 0x00, 0x00})},
+      {"zero tempo", ending({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
+      {"short tempo", ending({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1})},
+      {"track too long to count", ending(longestWaits)},
+  };
+  for (const auto& [name, file] : cases) {
+    const auto check = checkMidiFile(file);
+    EXPECT_FALSE(check.ok) << name;
+    EXPECT_FALSE(check.problem.empty()) << name;
+  }
 }
 
 TEST(MidiFileCheck, RejectsEveryTruncation) {
-    const Bytes file = twoTrackFile();
-    ASSERT_TRUE(checkMidiFile(file).ok);
-    for (std::size_t length = 0; length < file.size(); ++length) {
-        EXPECT_FALSE(checkMidiFile(std::span(file).first(length)).ok) << "cut to " << length << " bytes";
-    }
+  const Bytes file = twoTrackFile();
+  ASSERT_TRUE(checkMidiFile(file).ok);
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    EXPECT_FALSE(checkMidiFile(std::span(file).first(length)).ok) << "cut to " << length << " bytes";
+  }
 }
 
 TEST(MidiFileRead, ReadsOnlyRegularFilesWithinTheLimit) {
-    TempDir dir;
-    const Bytes melody = melodyFile({60});
-    writeFile(dir / "tune.mid", melody);
-    writeFile(dir / "empty.mid", {});
-    std::filesystem::create_directory(dir / "folder.mid");
-    ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
+  TempDir dir;
+  const Bytes melody = melodyFile({60});
+  writeFile(dir / "tune.mid", melody);
+  writeFile(dir / "empty.mid", {});
+  std::filesystem::create_directory(dir / "folder.mid");
+  ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
 
-    struct Case {
-        std::filesystem::path path;
-        std::size_t limit;
-        ReadStatus expected;
-        std::size_t size;
-    };
-    const Case cases[] = {
-        {dir / "tune.mid", melody.size(), ReadStatus::Ok, melody.size()},
-        {dir / "tune.mid", melody.size() - 1, ReadStatus::TooLarge, 0},
-        {dir / "empty.mid", 16, ReadStatus::Ok, 0},
-        {dir / "missing.mid", 1 << 20, ReadStatus::NotFound, 0},
-        {dir / "tune.mid" / "inside.mid", 1 << 20, ReadStatus::NotFound, 0},
-        {dir / "folder.mid", 1 << 20, ReadStatus::Unreadable, 0},
-        {dir / "pipe.mid", 1 << 20, ReadStatus::Unreadable, 0},  // must not wait for a writer
-        {"/dev/zero", 1 << 20, ReadStatus::Unreadable, 0},
-    };
-    for (const Case& c : cases) {
-        const auto read = audio::readWholeFile(c.path, c.limit);
-        EXPECT_EQ(read.status, c.expected) << c.path;
-        EXPECT_EQ(read.bytes.size(), c.size) << c.path;
-    }
-    EXPECT_EQ(audio::readWholeFile(dir / "tune.mid", 1 << 20).bytes, melody);
+  struct Case {
+    std::filesystem::path path;
+    std::size_t limit;
+    ReadStatus expected;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {dir / "tune.mid", melody.size(), ReadStatus::Ok, melody.size()},
+      {dir / "tune.mid", melody.size() - 1, ReadStatus::TooLarge, 0},
+      {dir / "empty.mid", 16, ReadStatus::Ok, 0},
+      {dir / "missing.mid", 1 << 20, ReadStatus::NotFound, 0},
+      {dir / "tune.mid" / "inside.mid", 1 << 20, ReadStatus::NotFound, 0},
+      {dir / "folder.mid", 1 << 20, ReadStatus::Unreadable, 0},
+      {dir / "pipe.mid", 1 << 20, ReadStatus::Unreadable, 0},  // must not wait for a writer
+      {"/dev/zero", 1 << 20, ReadStatus::Unreadable, 0},
+  };
+  for (const Case& c : cases) {
+    const auto read = audio::readWholeFile(c.path, c.limit);
+    EXPECT_EQ(read.status, c.expected) << c.path;
+    EXPECT_EQ(read.bytes.size(), c.size) << c.path;
+  }
+  EXPECT_EQ(audio::readWholeFile(dir / "tune.mid", 1 << 20).bytes, melody);
 }
 
 TEST(MidiFileRead, LooksForBareNamesInTheSearchDirectoriesInOrder) {
-    TempDir first;
-    TempDir second;
-    writeFile(second / "only-second.mid", {1});
-    writeFile(first / "both.mid", {1});
-    writeFile(second / "both.mid", {1});
-    std::filesystem::create_directory(first / "dir-first.mid");
-    writeFile(second / "dir-first.mid", {1});
-    const std::vector<std::filesystem::path> dirs{first.path(), second.path()};
+  TempDir first;
+  TempDir second;
+  writeFile(second / "only-second.mid", {1});
+  writeFile(first / "both.mid", {1});
+  writeFile(second / "both.mid", {1});
+  std::filesystem::create_directory(first / "dir-first.mid");
+  writeFile(second / "dir-first.mid", {1});
+  const std::vector<std::filesystem::path> dirs{first.path(), second.path()};
 
-    const std::pair<std::string, std::filesystem::path> cases[] = {
-        {"only-second.mid", second / "only-second.mid"},
-        {"both.mid", first / "both.mid"},
-        {"dir-first.mid", second / "dir-first.mid"},  // a directory is not the tune
-        {"nowhere.mid", first / "nowhere.mid"},
-        {"sub/both.mid", "sub/both.mid"},              // a directory part is used as given
-        {"./both.mid", "./both.mid"},
-        {"/elsewhere/both.mid", "/elsewhere/both.mid"},
-    };
-    for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(audio::resolveMediaPath(name, dirs), expected) << name;
-    }
+  const std::pair<std::string, std::filesystem::path> cases[] = {
+      {"only-second.mid", second / "only-second.mid"},
+      {"both.mid", first / "both.mid"},
+      {"dir-first.mid", second / "dir-first.mid"},  // a directory is not the tune
+      {"nowhere.mid", first / "nowhere.mid"},
+      {"sub/both.mid", "sub/both.mid"},  // a directory part is used as given
+      {"./both.mid", "./both.mid"},
+      {"/elsewhere/both.mid", "/elsewhere/both.mid"},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(audio::resolveMediaPath(name, dirs), expected) << name;
+  }
 }
 
 }  // namespace

@@ -19,154 +19,155 @@ using audio::SequencerOutput;
 using namespace audiotest;
 using namespace std::chrono_literals;
 
-constexpr int kAudible = 200;   // a played piano note peaks several times higher (full scale is 32767)
-constexpr int kSilent = 8;      // dither-level noise at most
+constexpr int kAudible = 200;  // a played piano note peaks several times higher (full scale is 32767)
+constexpr int kSilent = 8;     // dither-level noise at most
 
 Sequencer makeSequencer(const Bytes& midi, SequencerOptions options) {
-    const auto check = audio::checkMidiFile(midi);
-    EXPECT_TRUE(check.ok) << check.problem;
-    return Sequencer(midi, check.info.seconds, std::move(options));
+  const auto check = audio::checkMidiFile(midi);
+  EXPECT_TRUE(check.ok) << check.problem;
+  return Sequencer(midi, check.info.seconds, std::move(options));
 }
 
 SequencerOptions wavOptions(SequencerOutput output, const std::filesystem::path& wav) {
-    SequencerOptions options;
-    options.output = output;
-    options.wavPath = wav.string();
-    return options;
+  SequencerOptions options;
+  options.output = output;
+  options.wavPath = wav.string();
+  return options;
 }
 
 TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
-    TempDir dir;
-    // Four half-second notes, two seconds in all.
-    Sequencer sequencer = makeSequencer(melodyFile({60, 64, 67, 72}),
-                                        wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
-    for (int round = 1; round <= 2; ++round) {  // a second play starts again from the top
-        std::filesystem::remove(dir / "out.wav");
-        ASSERT_TRUE(sequencer.play());
-        ASSERT_TRUE(sequencer.waitUntilFinished(30s));
-        EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd) << "round " << round;
+  TempDir dir;
+  // Four half-second notes, two seconds in all.
+  Sequencer sequencer =
+      makeSequencer(melodyFile({60, 64, 67, 72}), wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
+  for (int round = 1; round <= 2; ++round) {  // a second play starts again from the top
+    std::filesystem::remove(dir / "out.wav");
+    ASSERT_TRUE(sequencer.play());
+    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd) << "round " << round;
 
-        const Wav wav = readWav(dir / "out.wav");
-        ASSERT_TRUE(wav.valid) << "round " << round;
-        for (double note = 0.0; note < 2.0; note += 0.5) {
-            EXPECT_GT(wav.peak(note + 0.05, note + 0.45), kAudible) << "note at " << note << " s, round " << round;
-        }
-        // The player lets the last note ring out and then stops: once, with no repeat.
-        EXPECT_GT(wav.seconds(), 2.0);
-        EXPECT_LT(wav.seconds(), 8.0);
-        EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent) << "round " << round;
+    const Wav wav = readWav(dir / "out.wav");
+    ASSERT_TRUE(wav.valid) << "round " << round;
+    for (double note = 0.0; note < 2.0; note += 0.5) {
+      EXPECT_GT(wav.peak(note + 0.05, note + 0.45), kAudible) << "note at " << note << " s, round " << round;
     }
+    // The player lets the last note ring out and then stops: once, with no repeat.
+    EXPECT_GT(wav.seconds(), 2.0);
+    EXPECT_LT(wav.seconds(), 8.0);
+    EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent) << "round " << round;
+  }
 }
 
 TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
-    TempDir dir;
-    // An organ (program 17) holds its note for as long as it is on: here, for ever.
-    const Bytes events{0x00, 0xC0, 16, 0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
-    Bytes midi = header(0, 1, 480);
-    const Bytes chunk = trackChunk(events);
-    midi.insert(midi.end(), chunk.begin(), chunk.end());
-    Sequencer sequencer = makeSequencer(midi, wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
-    ASSERT_TRUE(sequencer.play());
-    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
-    const Wav wav = readWav(dir / "out.wav");
-    ASSERT_TRUE(wav.valid);
-    EXPECT_GT(wav.peak(0.1, 0.5), kAudible);
-    EXPECT_LT(wav.seconds(), 6.0);
-    EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent);
+  TempDir dir;
+  // An organ (program 17) holds its note for as long as it is on: here, for ever.
+  const Bytes events{0x00, 0xC0, 16, 0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+  Bytes midi = header(0, 1, 480);
+  const Bytes chunk = trackChunk(events);
+  midi.insert(midi.end(), chunk.begin(), chunk.end());
+  Sequencer sequencer = makeSequencer(midi, wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
+  ASSERT_TRUE(sequencer.play());
+  ASSERT_TRUE(sequencer.waitUntilFinished(30s));
+  EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
+  const Wav wav = readWav(dir / "out.wav");
+  ASSERT_TRUE(wav.valid);
+  EXPECT_GT(wav.peak(0.1, 0.5), kAudible);
+  EXPECT_LT(wav.seconds(), 6.0);
+  EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent);
 }
 
 TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
-    TempDir dir;
-    const std::filesystem::path wavPath = dir / "out.wav";
-    writeFile(dir / "long.mid", melodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
-    audio::MciDevices devices(wavOptions(SequencerOutput::WavFileRealTime, wavPath));
-    const std::string file = (dir / "long.mid").string();
-    ASSERT_EQ(devices.execute({audio::MciVerb::Open, file, "tune"}), audio::MciError::None);
-    ASSERT_EQ(devices.execute({audio::MciVerb::Play, "", "tune"}), audio::MciError::None);
+  TempDir dir;
+  const std::filesystem::path wavPath = dir / "out.wav";
+  writeFile(dir / "long.mid", melodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
+  audio::MciDevices devices(wavOptions(SequencerOutput::WavFileRealTime, wavPath));
+  const std::string file = (dir / "long.mid").string();
+  ASSERT_EQ(devices.execute({audio::MciVerb::Open, file, "tune"}), audio::MciError::None);
+  ASSERT_EQ(devices.execute({audio::MciVerb::Play, "", "tune"}), audio::MciError::None);
 
-    // Wait until the driver has written half a second of sound, then close. (The WAV
-    // header gets its sizes only when the file is closed, so watch the file's size.)
-    const std::uintmax_t halfSecond = 44 + 44100 / 2 * 4;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    const auto written = [&] {
-        std::error_code missing;
-        const std::uintmax_t size = std::filesystem::file_size(wavPath, missing);
-        return missing ? 0 : size;
-    };
-    while (written() < halfSecond && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(devices.execute({audio::MciVerb::Close, "", "tune"}), audio::MciError::None);
-    ASSERT_TRUE(waitForNoWorkers(10s));
+  // Wait until the driver has written half a second of sound, then close. (The WAV
+  // header gets its sizes only when the file is closed, so watch the file's size.)
+  const std::uintmax_t halfSecond = 44 + 44100 / 2 * 4;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto written = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(wavPath, missing);
+    return missing ? 0 : size;
+  };
+  while (written() < halfSecond && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(devices.execute({audio::MciVerb::Close, "", "tune"}), audio::MciError::None);
+  ASSERT_TRUE(waitForNoWorkers(10s));
 
-    const Wav wav = readWav(wavPath);
-    ASSERT_TRUE(wav.valid);
-    EXPECT_GT(wav.peak(0.0, wav.seconds()), kAudible);
-    EXPECT_LT(wav.seconds(), 5.0) << "playback went on after close";
+  const Wav wav = readWav(wavPath);
+  ASSERT_TRUE(wav.valid);
+  EXPECT_GT(wav.peak(0.0, wav.seconds()), kAudible);
+  EXPECT_LT(wav.seconds(), 5.0) << "playback went on after close";
 }
 
 TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
-    TempDir dir;
-    writeFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
-    writeFile(dir / "empty.sf2", {});
-    std::filesystem::create_directory(dir / "folder.sf2");
-    Bytes truncated = readFile(audio::kDefaultSoundFont);
-    ASSERT_GT(truncated.size(), 100000u) << "the General MIDI SoundFont is missing";
-    truncated.resize(100000);
-    writeFile(dir / "truncated.sf2", truncated);
-    Bytes scrambled{'R', 'I', 'F', 'F', 0x04, 0x10, 0, 0, 's', 'f', 'b', 'k'};  // right size, junk inside
-    for (int i = 0; i < 4096; ++i) scrambled.push_back(static_cast<std::uint8_t>(i * 37 + 11));
-    writeFile(dir / "scrambled.sf2", scrambled);
+  TempDir dir;
+  writeFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
+  writeFile(dir / "empty.sf2", {});
+  std::filesystem::create_directory(dir / "folder.sf2");
+  Bytes truncated = readFile(audio::kDefaultSoundFont);
+  ASSERT_GT(truncated.size(), 100000u) << "the General MIDI SoundFont is missing";
+  truncated.resize(100000);
+  writeFile(dir / "truncated.sf2", truncated);
+  Bytes scrambled{'R', 'I', 'F', 'F', 0x04, 0x10, 0, 0, 's', 'f', 'b', 'k'};  // right size, junk inside
+  for (int i = 0; i < 4096; ++i) scrambled.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  writeFile(dir / "scrambled.sf2", scrambled);
 
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    for (const char* name : {"missing.sf2", "garbage.sf2", "empty.sf2", "folder.sf2", "truncated.sf2", "scrambled.sf2"}) {
-        SequencerOptions options = wavOptions(SequencerOutput::WavFileFast, dir / "out.wav");
-        options.soundFont = (dir / name).string();
-        Sequencer sequencer = makeSequencer(melodyFile({60}), options);
-        ASSERT_TRUE(sequencer.play());
-        ASSERT_TRUE(sequencer.waitUntilFinished(10s)) << name;
-        EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::NoSoundFont) << name;
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.wav")) << name;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  for (const char* name :
+       {"missing.sf2", "garbage.sf2", "empty.sf2", "folder.sf2", "truncated.sf2", "scrambled.sf2"}) {
+    SequencerOptions options = wavOptions(SequencerOutput::WavFileFast, dir / "out.wav");
+    options.soundFont = (dir / name).string();
+    Sequencer sequencer = makeSequencer(melodyFile({60}), options);
+    ASSERT_TRUE(sequencer.play());
+    ASSERT_TRUE(sequencer.waitUntilFinished(10s)) << name;
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::NoSoundFont) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.wav")) << name;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
-    TempDir dir;
-    SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
-    options.stopWait = 0ms;  // return at once, whatever the worker is doing
-    Sequencer sequencer = makeSequencer(melodyFile({60, 62, 64}), options);
-    ASSERT_TRUE(sequencer.play());
-    sequencer.stop();
-    ASSERT_TRUE(sequencer.waitUntilFinished(10s));
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
-    const Wav wav = readWav(dir / "out.wav");
-    EXPECT_LE(wav.peak(0.0, wav.seconds()), kSilent);
+  TempDir dir;
+  SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
+  options.stopWait = 0ms;  // return at once, whatever the worker is doing
+  Sequencer sequencer = makeSequencer(melodyFile({60, 62, 64}), options);
+  ASSERT_TRUE(sequencer.play());
+  sequencer.stop();
+  ASSERT_TRUE(sequencer.waitUntilFinished(10s));
+  EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
+  const Wav wav = readWav(dir / "out.wav");
+  EXPECT_LE(wav.peak(0.0, wav.seconds()), kSilent);
 }
 
 // The window ends the process right after "close"; a worker still loading or playing
 // at that moment must not make the exit crash or hang.
 TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TempDir dir;
-    const Bytes midi = melodyFile(std::vector<int>(20, 67));
-    for (const auto wait : {0ms, 300ms}) {
-        EXPECT_EXIT(
-            {
-                SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
-                options.stopWait = 0ms;
-                Sequencer sequencer(midi, 10.0, options);
-                sequencer.play();
-                std::this_thread::sleep_for(wait);
-                sequencer.stop();
-                std::exit(0);
-            },
-            testing::ExitedWithCode(0), "")
-            << "exit " << wait.count() << " ms after play";
-    }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  const Bytes midi = melodyFile(std::vector<int>(20, 67));
+  for (const auto wait : {0ms, 300ms}) {
+    EXPECT_EXIT(
+        {
+          SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
+          options.stopWait = 0ms;
+          Sequencer sequencer(midi, 10.0, options);
+          sequencer.play();
+          std::this_thread::sleep_for(wait);
+          sequencer.stop();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << "exit " << wait.count() << " ms after play";
+  }
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ TEST(Movement, OneStepPerKeyCombination) {
       {"left and right: left wins", {game::kKeyLeft, game::kKeyRight}, -1, 0, game::kFacingLeft},
       {"up-right faces right", {game::kKeyUp, game::kKeyRight}, diagonal, -diagonal, game::kFacingRight},
       {"down-left faces left", {game::kKeyDown, game::kKeyLeft}, -diagonal, diagonal, game::kFacingLeft},
-      {"all four: down-left", {game::kKeyUp, game::kKeyRight, game::kKeyDown, game::kKeyLeft}, -diagonal,
-       diagonal, game::kFacingLeft},
+      {"all four: down-left",
+       {game::kKeyUp, game::kKeyRight, game::kKeyDown, game::kKeyLeft},
+       -diagonal,
+       diagonal,
+       game::kFacingLeft},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,8 +150,7 @@ TEST(Movement, EscapeStopsTheLoopButTheRestOfThePassRuns) {
   FakeClock clock(1000);
   GameState state = ReadyState();
   bool running = true;
-  game::CheckKeys(state, Holding({game::kKeyEscape, game::kKeyDown}), running, kViewWidth,
-                  kViewHeight);
+  game::CheckKeys(state, Holding({game::kKeyEscape, game::kKeyDown}), running, kViewWidth, kViewHeight);
   EXPECT_FALSE(running);
   EXPECT_EQ(state.PlayerY, 1.0f);
 }
@@ -164,8 +166,7 @@ TEST(Movement, KeysOtherThanArrowsNeitherMoveNorTurn) {
 }
 
 // Holds Right for `duration` ms, one pass per ms, and returns the ticks at which steps ran.
-std::vector<std::uint32_t> StepTimesWhileHolding(FakeClock& clock, GameState& state,
-                                                 std::uint32_t duration) {
+std::vector<std::uint32_t> StepTimesWhileHolding(FakeClock& clock, GameState& state, std::uint32_t duration) {
   std::vector<std::uint32_t> times;
   const KeyTable keys = Holding({game::kKeyRight});
   for (std::uint32_t ms = 0; ms < duration; ++ms) {

@@ -12,9 +12,9 @@ TEST(Setup, PaceFromOptions) {
     std::int16_t current, expected;
   };
   const Case cases[] = {
-      {true, false, false, 0, 10},  {false, true, false, 10, 1}, {false, false, true, 1, 20},
-      {false, false, false, 7, 7},  // none selected: unchanged
-      {true, true, true, 0, 20},    // tested in order, the last wins
+      {true, false, false, 0, 10}, {false, true, false, 10, 1},
+      {false, false, true, 1, 20}, {false, false, false, 7, 7},  // none selected: unchanged
+      {true, true, true, 0, 20},                                 // tested in order, the last wins
   };
   for (const Case& c : cases) {
     EXPECT_EQ(game::PaceFromOptions(c.walk, c.run, c.plod, c.current), c.expected)

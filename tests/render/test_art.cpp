@@ -33,8 +33,8 @@ std::vector<std::uint8_t> ReadAsset(const std::string& name) {
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+         std::uint32_t{bytes[at + 3]} << 24;
 }
 
 std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -59,8 +59,8 @@ struct AssetFormat {
 };
 
 TEST(ArtFiles, AreBottomUp24BitBitmapsOfTheirExactSize) {
-  for (const AssetFormat& f : {AssetFormat{"sprites.bmp", 128, 129, 49590},
-                               AssetFormat{"tile.bmp", 16, 16, 822}}) {
+  for (const AssetFormat& f :
+       {AssetFormat{"sprites.bmp", 128, 129, 49590}, AssetFormat{"tile.bmp", 16, 16, 822}}) {
     SCOPED_TRACE(f.name);
     const std::vector<std::uint8_t> bytes = ReadAsset(f.name);
     ASSERT_EQ(bytes.size(), f.fileSize);
@@ -228,8 +228,7 @@ TEST(ArtSource, BuildsSpritesWithDerivedSilhouettesAndMirroredCells) {
   const art::Palette palette = art::ParsePalette(kPalette, "palette.txt");
   // right 1, row 5: a dark pixel at x 2 and a near-white at x 3.
   const std::string row = "..kn" + std::string(kCell - 4, '.');
-  const PixelImage sheet =
-      art::ParseSpriteSheet(Sprites("right 1", 5, row, true), palette, "sprites.txt");
+  const PixelImage sheet = art::ParseSpriteSheet(Sprites("right 1", 5, row, true), palette, "sprites.txt");
   ASSERT_EQ(sheet.width, 128);
   ASSERT_EQ(sheet.height, 129);
 
@@ -296,10 +295,8 @@ TEST(ArtSource, RejectsMalformedSourcesWithAMessageNamingThePlace) {
       {"palette component out of range", "# c\nk 1 256 3\n", sprites, tile,
        "palette.txt:2: colour components must be whole numbers from 0 to 255, not '256'"},
       {"palette component not a number", "k 1 2x 3\n", sprites, tile, "not '2x'"},
-      {"palette character twice", "k 1 2 3\nk 4 5 6\n", sprites, tile,
-       "palette.txt:2: 'k' is defined twice"},
-      {"palette claims the background", ". 1 2 3\n", sprites, tile,
-       "palette.txt:1: '.' is reserved"},
+      {"palette character twice", "k 1 2 3\nk 4 5 6\n", sprites, tile, "palette.txt:2: 'k' is defined twice"},
+      {"palette claims the background", ". 1 2 3\n", sprites, tile, "palette.txt:1: '.' is reserved"},
       {"palette key longer than one character", "kk 1 2 3\n", sprites, tile, "palette.txt:1:"},
       {"sprite row too short", kPalette, Sprites("up 0", 0, dots.substr(1)), tile,
        "sprites.txt:4: row 1 of cell up 0 is 31 characters wide; it needs 32"},
@@ -307,8 +304,8 @@ TEST(ArtSource, RejectsMalformedSourcesWithAMessageNamingThePlace) {
        "row 32 of cell down 1 is 33 characters wide"},
       {"unknown sprite character", kPalette, Sprites("up 0", 2, "..q" + dots.substr(3)), tile,
        "sprites.txt:6: column 3: 'q' is not in the palette"},
-      {"pure white inside a character", kPalette, Sprites("right 0", 0, "W" + dots.substr(1)),
-       tile, "column 1: 'W' is pure white"},
+      {"pure white inside a character", kPalette, Sprites("right 0", 0, "W" + dots.substr(1)), tile,
+       "column 1: 'W' is pure white"},
       {"cell cut short", kPalette, "cell up 0\n" + Rows(31, kCell, '.'), tile,
        "sprites.txt:1: cell up 0 has 31 rows; it needs 32"},
       {"a cell missing", kPalette, sprites.substr(0, sprites.rfind("\ncell")), tile,
@@ -349,8 +346,7 @@ TEST(ArtSource, MirrorsOnlyCellsThatAreDrawn) {
     art::ParseSpriteSheet(text, palette, "sprites.txt");
     FAIL() << "a mirror of a mirror was accepted";
   } catch (const art::ArtError& error) {
-    EXPECT_NE(std::string(error.what()).find("mirrors left 0, which is not a drawn cell"),
-              std::string::npos)
+    EXPECT_NE(std::string(error.what()).find("mirrors left 0, which is not a drawn cell"), std::string::npos)
         << error.what();
   }
 }

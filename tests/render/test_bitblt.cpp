@@ -74,7 +74,8 @@ void ModelTransfer(PixelImage& to, const PixelImage& fromSnapshot, long long x, 
 
 PixelImage Numbered(int width, int height, Pixel base) {
   PixelImage image(width, height, 0);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = base + static_cast<Pixel>(i * 0x010305);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = base + static_cast<Pixel>(i * 0x010305);
   return image;
 }
 
@@ -132,7 +133,8 @@ TEST(BitBlt, OverlappingTransfersWithinOneImageReadTheSourceAsItWas) {
   const Shift shifts[] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}, {0, 0, 2, 1}};
   for (const std::uint32_t op : {render::SRCCOPY, render::SRCPAINT, render::SRCAND}) {
     for (const Shift& s : shifts) {
-      SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " from " << s.sx << "," << s.sy << " op " << op);
+      SCOPED_TRACE(testing::Message()
+                   << s.x << "," << s.y << " from " << s.sx << "," << s.sy << " op " << op);
       TestSurface image(6, 5);
       image.image = Numbered(6, 5, Rgb(0x33, 0x99, 0x0F));
       PixelImage expected = image.image;
@@ -157,7 +159,8 @@ TEST(BitBlt, RandomRectanglesMatchTheModel) {
     PixelImage expected = to.image;
     ModelTransfer(expected, from.image, x, y, w, h, sx, sy, op);
     BitBlt(to.handle, x, y, w, h, from.handle, sx, sy, op);
-    ASSERT_EQ(to.image, expected) << x << " " << y << " " << w << " " << h << " " << sx << " " << sy << " " << op;
+    ASSERT_EQ(to.image, expected) << x << " " << y << " " << w << " " << h << " " << sx << " " << sy << " "
+                                  << op;
   }
 }
 

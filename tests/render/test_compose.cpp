@@ -24,7 +24,8 @@ PixelImage MakeSheet() {
       for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
           const bool inside = (x * 7 + y * 3 + cellX + cellY) % 5 != 0 && x > 2 && y > 1;
-          const Pixel colour = inside ? (static_cast<Pixel>(random()) & 0xFFFEFEFE) | render::kOpaque : render::kWhite;
+          const Pixel colour =
+              inside ? (static_cast<Pixel>(random()) & 0xFFFEFEFE) | render::kOpaque : render::kWhite;
           sheet.at(cellX + x, cellY + y) = colour;
           sheet.at(cellX + 32 + x, cellY + y) = inside ? render::kWhite : render::kBlack;
         }
@@ -36,7 +37,8 @@ PixelImage MakeSheet() {
 
 PixelImage MakeTile(int width, int height) {
   PixelImage tile(width, height, 0);
-  for (std::size_t i = 0; i < tile.pixels.size(); ++i) tile.pixels[i] = render::Rgb(40, static_cast<std::uint8_t>(100 + i), 30);
+  for (std::size_t i = 0; i < tile.pixels.size(); ++i)
+    tile.pixels[i] = render::Rgb(40, static_cast<std::uint8_t>(100 + i), 30);
   return tile;
 }
 
@@ -67,15 +69,15 @@ PixelImage ExpectedView(const Scene& s, const PixelImage& sheet, const PixelImag
 
 TEST(Compose, FrameMatchesTheIndependentExpectation) {
   const Scene scenes[] = {
-      {158, 147, 0.0f, 0.0f, 0, 0, 0, 0},      // the first frame: top-left, facing up
-      {158, 147, 2.5f, 3.5f, 2, 4, 0, 1},      // halves round to even
-      {158, 147, 0.7f, 40.2f, 1, 40, 1, 2},    // frame 1 facing down: cells at (64, 64), (96, 64)
+      {158, 147, 0.0f, 0.0f, 0, 0, 0, 0},    // the first frame: top-left, facing up
+      {158, 147, 2.5f, 3.5f, 2, 4, 0, 1},    // halves round to even
+      {158, 147, 0.7f, 40.2f, 1, 40, 1, 2},  // frame 1 facing down: cells at (64, 64), (96, 64)
       {158, 147, 60.0f, 60.0f, 60, 60, 1, 3},
       {158, 147, 17.0f, 9.0f, 17, 9, 0, 2},
       {158, 147, 126.0f, 115.0f, 126, 115, 1, 0},  // touching the right and bottom edges
       {158, 147, 126.0000076f, 50.0f, 126, 50, 0, 1},
-      {20, 12, 0.0f, 0.0f, 0, 0, 1, 1},        // a view smaller than a cell clips the player
-      {45, 33, 30.0f, 20.0f, 30, 20, 0, 3},    // a player half outside the buffer
+      {20, 12, 0.0f, 0.0f, 0, 0, 1, 1},      // a view smaller than a cell clips the player
+      {45, 33, 30.0f, 20.0f, 30, 20, 0, 3},  // a player half outside the buffer
   };
   const PixelImage sheet = MakeSheet();
   for (const int tileSize : {16, 7}) {

@@ -69,8 +69,8 @@ std::optional<int> ParseInt(std::string_view word) {
 
 // Looks up one map character. `background` is the colour '.' stands for, if the map
 // has a background at all.
-Pixel ColourAt(char c, const Palette& palette, std::optional<Pixel> background,
-               const std::string& name, int line, int column) {
+Pixel ColourAt(char c, const Palette& palette, std::optional<Pixel> background, const std::string& name,
+               int line, int column) {
   if (c == kBackground && background) return *background;
   const auto found = palette.find(c);
   if (found == palette.end()) {
@@ -95,14 +95,13 @@ std::optional<Cell> ParseCell(std::string_view facingWord, std::string_view fram
 }
 
 std::string CellName(Cell cell) {
-  return std::string(kFacingNames[static_cast<std::size_t>(cell.facing)]) + " " +
-         std::to_string(cell.frame);
+  return std::string(kFacingNames[static_cast<std::size_t>(cell.facing)]) + " " + std::to_string(cell.frame);
 }
 
 // What a sprites.txt header declared for one cell.
 struct CellSource {
   int headerLine = 0;
-  std::vector<Pixel> pixels;   // kCellSize * kCellSize, rows top first; empty for a mirror
+  std::vector<Pixel> pixels;  // kCellSize * kCellSize, rows top first; empty for a mirror
   std::optional<Cell> mirrorOf;
 };
 
@@ -125,8 +124,9 @@ Palette ParsePalette(std::string_view text, const std::string& name) {
     for (std::size_t i = 0; i < rgb.size(); ++i) {
       const std::optional<int> value = ParseInt(words[i + 1]);
       if (!value || *value < 0 || *value > 255) {
-        Fail(name, line.number, "colour components must be whole numbers from 0 to 255, not '" +
-                                    std::string(words[i + 1]) + "'");
+        Fail(
+            name, line.number,
+            "colour components must be whole numbers from 0 to 255, not '" + std::string(words[i + 1]) + "'");
       }
       rgb[i] = *value;
     }
@@ -181,8 +181,7 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
       if (row.text.size() != kCellSize) {
         Fail(name, row.number,
              "row " + std::to_string(y + 1) + " of cell " + CellName(*cell) + " is " +
-                 std::to_string(row.text.size()) + " characters wide; it needs " +
-                 std::to_string(kCellSize));
+                 std::to_string(row.text.size()) + " characters wide; it needs " + std::to_string(kCellSize));
       }
       for (int x = 0; x < kCellSize; ++x) {
         const char c = row.text[static_cast<std::size_t>(x)];
@@ -247,15 +246,16 @@ PixelImage ParseTile(std::string_view text, const Palette& palette, const std::s
   for (const Line& line : SplitLines(text)) {
     if (IsIgnored(line.text)) continue;
     lastLine = line.number;
-    if (y == kTileSize) Fail(name, line.number, "the tile has more than " + std::to_string(kTileSize) + " rows");
+    if (y == kTileSize)
+      Fail(name, line.number, "the tile has more than " + std::to_string(kTileSize) + " rows");
     if (line.text.size() != kTileSize) {
       Fail(name, line.number,
            "row " + std::to_string(y + 1) + " is " + std::to_string(line.text.size()) +
                " characters wide; it needs " + std::to_string(kTileSize));
     }
     for (int x = 0; x < kTileSize; ++x) {
-      tile.at(x, y) = ColourAt(line.text[static_cast<std::size_t>(x)], palette, std::nullopt, name,
-                               line.number, x);
+      tile.at(x, y) =
+          ColourAt(line.text[static_cast<std::size_t>(x)], palette, std::nullopt, name, line.number, x);
     }
     ++y;
   }

@@ -47,11 +47,9 @@ Palette ParsePalette(std::string_view text, const std::string& name);
 // Builds the whole sheet: sprite cells from the maps, and beside each its silhouette,
 // pure white wherever the sprite is not pure white and pure black elsewhere. A palette
 // colour that is pure white is refused inside a character, since it would vanish.
-render::PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette,
-                                    const std::string& name);
+render::PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const std::string& name);
 
-render::PixelImage ParseTile(std::string_view text, const Palette& palette,
-                             const std::string& name);
+render::PixelImage ParseTile(std::string_view text, const Palette& palette, const std::string& name);
 
 struct Art {
   render::PixelImage sheet;

@@ -36,13 +36,13 @@
 namespace tune {
 
 class ScoreError : public std::runtime_error {
-public:
-    ScoreError(int line, const std::string& message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
-    int line() const { return line_; }
+ public:
+  ScoreError(int line, const std::string& message)
+      : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+  int line() const { return line_; }
 
-private:
-    int line_;
+ private:
+  int line_;
 };
 
 // Throws ScoreError naming the offending line when the score is not well formed, for

@@ -11,29 +11,29 @@
 #include "TuneScore.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_tune <score> <output.mid>\n";
-        return 2;
+  if (argc != 3) {
+    std::cerr << "usage: make_tune <score> <output.mid>\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::cerr << "make_tune: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    const std::vector<std::uint8_t> midi = tune::compileScore(source);
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
+    out.close();
+    if (!out) {
+      std::cerr << "make_tune: cannot write " << argv[2] << "\n";
+      std::remove(argv[2]);
+      return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "make_tune: cannot read " << argv[1] << "\n";
-        return 1;
-    }
-    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    try {
-        const std::vector<std::uint8_t> midi = tune::compileScore(source);
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
-        out.close();
-        if (!out) {
-            std::cerr << "make_tune: cannot write " << argv[2] << "\n";
-            std::remove(argv[2]);
-            return 1;
-        }
-    } catch (const tune::ScoreError& error) {
-        std::cerr << argv[1] << ": " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+  } catch (const tune::ScoreError& error) {
+    std::cerr << argv[1] << ": " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
 }
