@@ -1,8 +1,12 @@
 #include "app/AutoRepeat.h"
 
-#include <X11/XKBlib.h>
-
 #include <QGuiApplication>
+
+// The X headers define macros (Bool, Status, ...) that clash with the toolkit's names:
+// they must come after every toolkit header.
+// clang-format off
+#include <X11/XKBlib.h>
+// clang-format on
 
 void EnableDetectableAutoRepeat() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
