@@ -73,10 +73,10 @@ class Xvfb:
 class Varlo:
     """The program in a window of its own on the given server, started from `cwd`."""
 
-    def __init__(self, server, cwd, extra_env=None):
+    def __init__(self, server, cwd, extra_env=None, program=None):
         self.server = server
         env = dict(server.env, **(extra_env or {}))
-        self.process = subprocess.Popen([VARLO], cwd=cwd, env=env,
+        self.process = subprocess.Popen([program or VARLO], cwd=cwd, env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.display = xdisplay.Display(server.name)
         self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])

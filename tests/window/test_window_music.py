@@ -1,0 +1,118 @@
+"""The tune in the real program: the picture is the same with or without tune.mid, and
+with a sound server the tune is heard from start-up and falls silent when the window closes."""
+
+import array
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+TUNE = os.environ.get("VARLO_TUNE", "")
+
+
+def run_first_frame(test, cwd, extra_env=None, program=None):
+    """Starts the program from `cwd`, checks the blank view and the first frame, closes it."""
+    scene = harness.Scene()
+    varlo = harness.Varlo(test.server, cwd, extra_env, program=program)
+    test.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
+    test.assertTrue(all(p == harness.WHITE for row in varlo.view() for p in row))
+    varlo.click(harness.START_BUTTON)
+    varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+    varlo.close()
+    test.assertEqual(varlo.finish(), 0)
+    test.assertEqual(varlo.process.stderr.read(), b"", "nothing printed")
+
+
+class TuneOrNot(harness.WindowTest):
+    def test_with_the_tune_in_the_working_directory(self):
+        shutil.copy(TUNE, os.path.join(self.workdir, "tune.mid"))
+        run_first_frame(self, self.workdir)
+
+    def test_with_no_tune_anywhere(self):
+        # A copy of the program in a folder of its own, started there: no tune beside it
+        # and none in the working directory.
+        program = os.path.join(self.workdir, "varlo")
+        shutil.copy(harness.VARLO, program)
+        run_first_frame(self, self.workdir, program=program)
+
+
+class PulseServer:
+    """A private sound server with one null sink, whose monitor can be recorded."""
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="varlo-pulse-")
+        os.chmod(self.runtime, 0o700)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+             "--load=module-null-sink sink_name=s", "--load=module-native-protocol-unix"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 15
+        while subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode != 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the sound server did not start")
+            time.sleep(0.1)
+
+    def record(self, path):
+        return subprocess.Popen(["parec", "-d", "s.monitor", "--file-format=wav", path], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def loudest_sample(path):
+    """The largest absolute 16-bit sample value in a recording (0 for silence)."""
+    with wave.open(path, "rb") as recording:
+        if recording.getsampwidth() != 2:
+            raise AssertionError("expected 16-bit samples")
+        samples = array.array("h", recording.readframes(recording.getnframes()))
+    return max((abs(s) for s in samples), default=0)
+
+
+def stop_recorder(recorder):
+    recorder.terminate()
+    recorder.wait(5)
+
+
+@unittest.skipUnless(shutil.which("pulseaudio") and shutil.which("parec"), "needs pulseaudio and parec")
+class HeardEndToEnd(harness.WindowTest):
+    def test_tune_sounds_from_start_up_and_stops_when_the_window_closes(self):
+        pulse = PulseServer()
+        self.addCleanup(pulse.stop)
+        shutil.copy(TUNE, os.path.join(self.workdir, "tune.mid"))
+
+        playing = os.path.join(self.workdir, "playing.wav")
+        recorder = pulse.record(playing)
+        varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime,
+                                                         "HOME": pulse.runtime})
+        self.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
+        time.sleep(4)  # the SoundFont loads in the background, then the tune starts
+        stop_recorder(recorder)
+        self.assertGreater(loudest_sample(playing), 500, "the tune is heard")
+
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)
+        self.assertIsNotNone(varlo.process.poll(), "the process is gone")
+        time.sleep(0.3)  # let the server drain what it already had
+        after = os.path.join(self.workdir, "after.wav")
+        recorder = pulse.record(after)
+        time.sleep(1.5)
+        stop_recorder(recorder)
+        self.assertEqual(loudest_sample(after), 0, "silence after the window closed")
+
+
+if __name__ == "__main__":
+    unittest.main()
