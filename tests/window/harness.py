@@ -73,8 +73,9 @@ class Xvfb:
 class Varlo:
     """The program in a window of its own on the given server, started from `cwd`."""
 
-    def __init__(self, server, cwd, extra_env=None, program=None):
+    def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1):
         self.server = server
+        self.view_scale = view_scale  # device pixels per view pixel
         env = dict(server.env, **(extra_env or {}))
         self.process = subprocess.Popen([program or VARLO], cwd=cwd, env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -100,7 +101,7 @@ class Varlo:
 
     def view(self):
         try:
-            return self.capture(*VIEW_ORIGIN, *VIEW_SIZE)
+            return self.capture(*(self.view_scale * c for c in VIEW_ORIGIN + VIEW_SIZE))
         except Exception:  # not mapped yet
             return None
 
