@@ -92,6 +92,11 @@ class Varlo:
         geometry = self.window.get_geometry()
         return geometry.width, geometry.height
 
+    def position(self):
+        """The client area's top-left corner on the screen."""
+        origin = self.display.screen().root.translate_coords(self.window, 0, 0)
+        return origin.x, origin.y
+
     def capture(self, x, y, width, height):
         """Rows of 0xRRGGBB pixels from the window's client area."""
         image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
@@ -104,6 +109,10 @@ class Varlo:
             return self.capture(*(self.view_scale * c for c in VIEW_ORIGIN + VIEW_SIZE))
         except Exception:  # not mapped yet
             return None
+
+    def view_is_white(self):
+        view = self.view()
+        return view is not None and all(p == WHITE for row in view for p in row)
 
     def click(self, point):
         self.xdotool("mousemove", "--window", str(self.window_id), str(point[0]), str(point[1]), "click", "1")

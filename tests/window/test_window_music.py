@@ -22,7 +22,7 @@ def run_first_frame(test, cwd, extra_env=None, program=None):
     scene = harness.Scene()
     varlo = harness.Varlo(test.server, cwd, extra_env, program=program)
     test.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
-    test.assertTrue(all(p == harness.WHITE for row in varlo.view() for p in row))
+    varlo.wait_until(varlo.view_is_white, "the white view before Start")
     varlo.click(harness.START_BUTTON)
     varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
     varlo.close()
