@@ -42,8 +42,7 @@ class Xvfb:
     """A private X server on a display number of its own."""
 
     def __init__(self):
-        self.runtime = tempfile.mkdtemp(prefix="varlo-xdg-")
-        os.chmod(self.runtime, 0o700)
+        self.runtime = private_runtime_dir("varlo-xdg-")
         for _ in range(50):
             number = random.randint(200, 900)
             if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
@@ -62,12 +61,25 @@ class Xvfb:
         self.env.pop("QT_SCALE_FACTOR", None)
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        stop_server(self.process, self.runtime)
+
+
+def private_runtime_dir(prefix):
+    """A fresh folder only this user can enter, as XDG_RUNTIME_DIR must be."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(folder, 0o700)
+    return folder
+
+
+def stop_server(process, runtime):
+    """Ends a server process (politely, then not) and removes its runtime folder."""
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    shutil.rmtree(runtime, ignore_errors=True)
 
 
 class Varlo:

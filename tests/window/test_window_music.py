@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import wave
@@ -47,8 +46,7 @@ class PulseServer:
     """A private sound server with one null sink, whose monitor can be recorded."""
 
     def __init__(self):
-        self.runtime = tempfile.mkdtemp(prefix="varlo-pulse-")
-        os.chmod(self.runtime, 0o700)
+        self.runtime = harness.private_runtime_dir("varlo-pulse-")
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
         self.process = subprocess.Popen(
             ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
@@ -65,12 +63,7 @@ class PulseServer:
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        harness.stop_server(self.process, self.runtime)
 
 
 def loudest_sample(path):
