@@ -12,9 +12,10 @@ namespace audio {
 // string.
 //
 // "open" finds, reads and checks the file (a bare name is looked for in the current
-// directory, then beside the executable); "play" starts the tune from its beginning on a
-// background thread and returns at once; "close" stops the sound and releases the audio
-// device without waiting long for it. Nothing is ever printed.
+// directory, then beside the executable, then in <exe dir>/../share/varlo); "play"
+// starts the tune from its beginning on a background thread and returns at once; "close"
+// stops the sound and releases the audio device without waiting long for it. Nothing is
+// ever printed.
 //
 // Returns 0 on success and a nonzero MciError code otherwise (the command then changes
 // nothing). Safe to call from any thread.

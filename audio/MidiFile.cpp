@@ -18,7 +18,13 @@ std::vector<std::filesystem::path> bareNameSearchDirs() {
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (!error) dirs.push_back(std::move(cwd));
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && exe.has_parent_path()) dirs.push_back(exe.parent_path());
+  if (!error && exe.has_parent_path()) {
+    const std::filesystem::path exeDir = exe.parent_path();
+    dirs.push_back(exeDir);
+    // The installed data folder, <prefix>/share/varlo beside <prefix>/bin: found from the
+    // executable rather than a fixed prefix, so a moved or unpacked install still works.
+    dirs.push_back(exeDir.parent_path() / "share" / "varlo");
+  }
   return dirs;
 }
 

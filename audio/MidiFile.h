@@ -16,7 +16,8 @@ namespace audio {
 inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;
 
 // Where a file name without a directory part is looked for, in order: the current
-// directory, then the directory holding the running executable (when it can be found).
+// directory, then the directory holding the running executable, then the installed data
+// folder <exe dir>/../share/varlo (the last two when the executable can be found).
 std::vector<std::filesystem::path> bareNameSearchDirs();
 
 // A name with a directory part is returned as given. A bare name is joined to the first
