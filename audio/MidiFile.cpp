@@ -207,7 +207,12 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
     }
 
     running = 0;  // system and meta events cancel running status
-    if (status == 0xF0 || status == 0xF7) {
+    if (status == 0xF7) {
+      // An escaped or continued system exclusive: the player refuses the whole file.
+      walk.problem = "escaped system exclusive";
+      return walk;
+    }
+    if (status == 0xF0) {
       std::uint32_t length = 0;
       if (!in.vlq(length) || !in.skip(length)) {
         walk.problem = "bad or cut system exclusive";
@@ -261,10 +266,6 @@ double ticksToSeconds(std::uint64_t endTick, int ticksPerQuarter, std::vector<Te
   return micros / 1e6;
 }
 
-bool isAsciiChunkId(std::span<const std::uint8_t> id) {
-  return std::all_of(id.begin(), id.end(), [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
-}
-
 MidiCheck reject(std::string_view problem) {
   MidiCheck check;
   check.problem = problem;
@@ -303,10 +304,9 @@ MidiCheck checkMidiFile(std::span<const std::uint8_t> bytes) {
     if (length > bytes.size() - pos) return reject("chunk runs past the end of the file");
     const std::span<const std::uint8_t> body = bytes.subspan(pos, length);
     pos += length;
-    if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) {
-      if (!isAsciiChunkId(id)) return reject("corrupt chunk header");
-      continue;  // an unknown chunk, skipped as the format asks
-    }
+    // The player counts any other chunk here as one of the header's tracks and skips it,
+    // so the file's last track would never be played.
+    if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) return reject("a chunk other than a track");
     const TrackWalk walk = walkTrack(body, tempos);
     if (!walk.problem.empty()) return reject(walk.problem);
     info.endTick = std::max(info.endTick, walk.endTick);

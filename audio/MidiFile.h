@@ -55,8 +55,8 @@ struct MidiCheck {
 
 // Checks that the bytes form a Standard MIDI File the player can run to its end: an MThd
 // header with format 0 or 1, a sane track count and a metrical division; then that many
-// MTrk chunks, each lying inside the file, whose event streams parse completely and
-// finish with End of Track.
+// MTrk chunks with no other chunk among them, each lying inside the file, whose event
+// streams parse completely and finish with End of Track.
 MidiCheck checkMidiFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace audio

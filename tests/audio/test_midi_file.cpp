@@ -42,10 +42,6 @@ TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
       {"conductor and melody", twoTrackFile(), 2, 960, 1.0},
       {"running status", concat({header(0, 1, 480), trackChunk(runningStatus)}), 1, 960, 1.0},
       {"system exclusive and text", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960, 5.0},
-      {"unknown chunk before the track",
-       concat({header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB},
-               trackChunk(melodyEvents({60}, 480))}),
-       1, 480, 0.5},
       {"bytes after End of Track", concat({header(0, 1, 480), trackChunk(junkAfterEnd)}), 1, 0, 0.0},
       {"bytes after the last track", concat({melodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
   };
@@ -107,6 +103,10 @@ TEST(MidiFileCheck, RejectsMalformedFiles) {
       {"track longer than the file", lyingLength},
       {"binary chunk id",
        concat({header(0, 1, 480), Bytes{0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}, trackChunk(melody)})},
+      // The player would take this chunk for the track and never play the real one.
+      {"unknown chunk before the track",
+       concat({header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB}, trackChunk(melody)})},
+      {"escaped system exclusive", ending({0x00, 0xF7, 0x02, 0x01, 0x02})},
       {"no End of Track", withEvents({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})},
       {"End of Track with data", withEvents({0x00, 0xFF, 0x2F, 0x01, 0x00})},
       {"data byte without status", ending({0x00, 60, 100})},
