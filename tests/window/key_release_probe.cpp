@@ -1,0 +1,38 @@
+// The window as the program builds it, asking the X server for detectable auto-repeat as
+// the program does, and printing a line for every key release the view receives:
+// "release" for a real one, "release auto-repeat" for one the toolkit marked as repeat.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdio>
+
+#include "app/AutoRepeat.h"
+#include "app/Form1.h"
+
+namespace {
+
+std::uint32_t NoMusic(const char*, char*, std::uint32_t, std::uintptr_t) { return 0; }
+
+class ReleaseLogger : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) {
+      const bool repeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+      std::printf(repeat ? "release auto-repeat\n" : "release\n");
+      std::fflush(stdout);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  EnableDetectableAutoRepeat();
+  Form1 form(&NoMusic);
+  ReleaseLogger logger;
+  form.Front->installEventFilter(&logger);
+  form.show();
+  return application.exec();
+}
