@@ -246,6 +246,12 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       walk.endTick = tick;
       for (std::uint16_t open : sounding) walk.notesLeftSounding += open;
       return walk;  // anything after End of Track is ignored, as the player does
+    } else if ((type == 0x54 && length != 5) || (type == 0x58 && length != 4) ||
+               (type == 0x59 && length != 2)) {
+      // SMPTE offset, time signature and key signature have fixed sizes; the player
+      // refuses the whole file when one has another.
+      walk.problem = "meta event of the wrong size";
+      return walk;
     }
   }
 }

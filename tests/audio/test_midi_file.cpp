@@ -34,14 +34,22 @@ TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
   };
   const Bytes runningStatus{0x00, 0x90, 60,   100, 0x83, 0x60, 60,   0,    0x00, 62,
                             100,  0x83, 0x60, 62,  0,    0x00, 0xFF, 0x2F, 0x00};
-  const Bytes sysexAndMeta{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i',
-                           0x00, 0x90, 60,   100,  0x87, 0x40, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+  const Bytes sysexAndMeta = concat({
+      Bytes{0x00, 0xFF, 0x54, 0x05, 0x60, 0, 0, 0, 0},        // SMPTE offset
+      Bytes{0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8},             // time signature
+      Bytes{0x00, 0xFF, 0x59, 0x02, 0, 0},                    // key signature
+      Bytes{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7},  // system exclusive
+      Bytes{0x00, 0xFF, 0x03, 0x02, 'h', 'i'},                // track name
+      Bytes{0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0},    // a note of 960 ticks
+      kEndOfTrack,
+  });
   const Bytes junkAfterEnd = concat({kEndOfTrack, Bytes{0x12, 0x34}});
   const Case cases[] = {
       {"one melody track", melodyFile({60, 62, 64}), 1, 1440, 1.5},
       {"conductor and melody", twoTrackFile(), 2, 960, 1.0},
       {"running status", concat({header(0, 1, 480), trackChunk(runningStatus)}), 1, 960, 1.0},
-      {"system exclusive and text", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960, 5.0},
+      {"system exclusive, text and signatures", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960,
+       5.0},
       {"bytes after End of Track", concat({header(0, 1, 480), trackChunk(junkAfterEnd)}), 1, 0, 0.0},
       {"bytes after the last track", concat({melodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
   };
@@ -120,6 +128,9 @@ TEST(MidiFileCheck, RejectsMalformedFiles) {
       {"song position message", ending({0x00, 0xF2, 0x00, 0x00})},
       {"zero tempo", ending({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
       {"short tempo", ending({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1})},
+      {"short SMPTE offset", ending({0x00, 0xFF, 0x54, 0x04, 0x60, 0, 0, 0})},
+      {"long time signature", ending({0x00, 0xFF, 0x58, 0x05, 4, 2, 24, 8, 0})},
+      {"short key signature", ending({0x00, 0xFF, 0x59, 0x01, 0})},
       {"track too long to count", ending(longestWaits)},
   };
   for (const auto& [name, file] : cases) {
