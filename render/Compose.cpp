@@ -1,7 +1,7 @@
 #include "render/Compose.h"
 
 #include "game/Rounding.h"
-#include "render/BitBlt.h"
+#include "render/BitBltKernels.h"
 
 namespace render {
 
@@ -11,21 +11,34 @@ namespace {
 
 // Covers the buffer with tiles. The inclusive, rounded bounds may reach one tile past
 // the right and bottom edges; BitBlt clips what lies outside.
-void TileBackground(const game::GameState& s, float frontWidth, float frontHeight) {
-  if (s.TileWidth <= 0 || s.TileHeight <= 0) return;  // no tile picture: nothing to lay
-  const std::int32_t lastColumn = RoundToInt(static_cast<double>(frontWidth) / s.TileWidth);
-  const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / s.TileHeight);
+void TileBackground(const game::GameState& s, PixelImage* back, const PixelImage* tile, float frontWidth,
+                    float frontHeight) {
+  // Read once: to the compiler a pixel written may be any 32-bit field.
+  const std::int32_t width = s.TileWidth;
+  const std::int32_t height = s.TileHeight;
+  if (width <= 0 || height <= 0) return;  // no tile picture: nothing to lay
+  const std::int32_t lastColumn = RoundToInt(static_cast<double>(frontWidth) / width);
+  const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / height);
   for (std::int32_t i = 0; i <= lastColumn; ++i) {
     for (std::int32_t j = 0; j <= lastRow; ++j) {
-      BitBlt(s.BackDC, i * s.TileWidth, j * s.TileHeight, s.TileWidth, s.TileHeight, s.TileDC, 0, 0, SRCCOPY);
+      kernels::Transfer(back, i * width, j * height, width, height, tile, 0, 0, SRCCOPY);
     }
   }
 }
 
 }  // namespace
 
-void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {
-  TileBackground(s, frontWidth, frontHeight);
+// Every transfer is inlined here, so the function is built for each instruction set
+// (see BitBltKernels.h).
+VARLO_VECTOR_CLONES void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {
+  // The handles are looked up once per frame rather than once per transfer: nothing
+  // here can release them meanwhile.
+  PixelImage* back = ImageFromHandle(s.BackDC);
+  PixelImage* front = ImageFromHandle(s.FrontDC);
+  const PixelImage* player = ImageFromHandle(s.PlayerDC);
+  const PixelImage* tile = ImageFromHandle(s.TileDC);
+
+  TileBackground(s, back, tile, frontWidth, frontHeight);
 
   const std::int32_t x = RoundToInt(s.PlayerX);
   const std::int32_t y = RoundToInt(s.PlayerY);
@@ -37,10 +50,10 @@ void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight)
   // The silhouette first: white inside the outline, tiles untouched elsewhere (OR with
   // black). Then the sprite: its colours replace the white, and its white background
   // leaves the tiles alone (AND with white). The other order would paint the player white.
-  BitBlt(s.BackDC, x, y, s.SpriteWidth, s.SpriteHeight, s.PlayerDC, silhouetteX, cellY, SRCPAINT);
-  BitBlt(s.BackDC, x, y, s.SpriteWidth, s.SpriteHeight, s.PlayerDC, spriteX, cellY, SRCAND);
+  kernels::Transfer(back, x, y, s.SpriteWidth, s.SpriteHeight, player, silhouetteX, cellY, SRCPAINT);
+  kernels::Transfer(back, x, y, s.SpriteWidth, s.SpriteHeight, player, spriteX, cellY, SRCAND);
 
-  BitBlt(s.FrontDC, 0, 0, RoundToInt(frontWidth), RoundToInt(frontHeight), s.BackDC, 0, 0, SRCCOPY);
+  kernels::Transfer(front, 0, 0, RoundToInt(frontWidth), RoundToInt(frontHeight), back, 0, 0, SRCCOPY);
 }
 
 }  // namespace render

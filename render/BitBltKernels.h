@@ -1,0 +1,182 @@
+#pragma once
+// The inner workings of BitBlt, inline so that code making many transfers in a row
+// (composing a frame) runs them without a call and a handle look-up per transfer.
+// BitBlt.h is the interface; this header is for the render library's own sources.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "render/BitBlt.h"
+#include "render/PixelImage.h"
+
+// Functions marked with this have every call to the inline code below expanded in
+// place (flatten), and on x86-64 with GCC are built three times: for AVX-512 (a 16-pixel
+// tile row is one 64-byte move), for AVX2 and for the baseline instruction set; the
+// loader picks the one the processor runs, once.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VARLO_VECTOR_CLONES __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
+#elif defined(__GNUC__)
+#define VARLO_VECTOR_CLONES __attribute__((flatten))
+#else
+#define VARLO_VECTOR_CLONES
+#endif
+
+namespace render::kernels {
+
+// Groups of 16 and 8 pixels, combined at once. Loads and stores go through memcpy, so
+// rows need no alignment; each becomes one or a few vector moves.
+using Pixels16 = Pixel __attribute__((vector_size(64)));
+using Pixels8 = Pixel __attribute__((vector_size(32)));
+
+enum class Combine { kCopy, kOr, kAnd };
+
+template <Combine combine, typename Value>
+inline void Apply(Value& destination, const Value& source) {
+  if constexpr (combine == Combine::kCopy) {
+    destination = source;
+  } else if constexpr (combine == Combine::kOr) {
+    destination |= source;
+  } else {
+    destination &= source;
+  }
+}
+
+// Left alone, the compiler turns a loop that copies along a row back into a call to
+// memcpy, which for short rows costs more than the copy itself. This empty statement
+// emits nothing and keeps the loop.
+inline void KeepCopyLoop() { __asm__ volatile("" ::: "memory"); }
+
+template <Combine combine, typename Group>
+inline void ApplyGroup(Pixel* __restrict to, const Pixel* __restrict from) {
+  Group d, s;
+  std::memcpy(&s, from, sizeof s);
+  if constexpr (combine != Combine::kCopy) std::memcpy(&d, to, sizeof d);
+  Apply<combine>(d, s);
+  std::memcpy(to, &d, sizeof d);
+}
+
+// A block is `rows` rows of `count` pixels; consecutive rows lie `toStride` and
+// `fromStride` pixels apart. Source and destination rows never overlap here.
+//
+// Rows of 8 pixels or more go by groups only: the last group of a row is placed to end
+// with the row, overlapping the group before it. Combining a pixel twice with the same
+// source pixel gives what combining it once does (copy, OR and AND are all idempotent),
+// so the overlap changes nothing and no pixel-by-pixel tail is needed.
+template <Combine combine>
+inline void CombineBlock(Pixel* __restrict to, std::ptrdiff_t toStride, const Pixel* __restrict from,
+                         std::ptrdiff_t fromStride, int count, std::int64_t rows) {
+  for (std::int64_t r = 0; r < rows; ++r, to += toStride, from += fromStride) {
+    if (count >= 16) {
+      int i = 0;
+      for (; i + 16 < count; i += 16) {
+        ApplyGroup<combine, Pixels16>(to + i, from + i);
+        if constexpr (combine == Combine::kCopy) KeepCopyLoop();
+      }
+      ApplyGroup<combine, Pixels16>(to + count - 16, from + count - 16);
+    } else if (count >= 8) {
+      ApplyGroup<combine, Pixels8>(to, from);
+      ApplyGroup<combine, Pixels8>(to + count - 8, from + count - 8);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        Apply<combine>(to[i], from[i]);
+        if constexpr (combine == Combine::kCopy) KeepCopyLoop();
+      }
+    }
+  }
+}
+
+// The same for rows of a width known here: no test per row beyond the row count.
+template <Combine combine, int kWidth>
+inline void CombineFixedBlock(Pixel* __restrict to, std::ptrdiff_t toStride, const Pixel* __restrict from,
+                              std::ptrdiff_t fromStride, std::int64_t rows) {
+  static_assert(kWidth % 16 == 0);
+  for (std::int64_t r = 0; r < rows; ++r, to += toStride, from += fromStride) {
+    for (int i = 0; i < kWidth; i += 16) ApplyGroup<combine, Pixels16>(to + i, from + i);
+  }
+}
+
+// Picks the loop for the row width: the grass tile's 16 pixels and the sprite cells' 32
+// are the widths every frame uses.
+template <Combine combine>
+inline void CombineRows(Pixel* to, std::ptrdiff_t toStride, const Pixel* from, std::ptrdiff_t fromStride,
+                        int count, std::int64_t rows) {
+  switch (count) {
+    case 16:
+      return CombineFixedBlock<combine, 16>(to, toStride, from, fromStride, rows);
+    case 32:
+      return CombineFixedBlock<combine, 32>(to, toStride, from, fromStride, rows);
+    default:
+      return CombineBlock<combine>(to, toStride, from, fromStride, count, rows);
+  }
+}
+
+inline void CombineImages(std::uint32_t operation, Pixel* to, std::ptrdiff_t toStride, const Pixel* from,
+                          std::ptrdiff_t fromStride, int count, std::int64_t rows) {
+  if (operation == SRCCOPY) {
+    CombineRows<Combine::kCopy>(to, toStride, from, fromStride, count, rows);
+  } else if (operation == SRCPAINT) {
+    CombineRows<Combine::kOr>(to, toStride, from, fromStride, count, rows);
+  } else {
+    CombineRows<Combine::kAnd>(to, toStride, from, fromStride, count, rows);
+  }
+}
+
+// Clips one axis of the transfer: start positions in both images and the length,
+// in 64 bits so that no sum of 32-bit inputs can overflow. Returns the length left.
+inline std::int64_t ClipAxis(std::int64_t& destinationStart, std::int64_t& sourceStart, std::int64_t length,
+                             std::int64_t destinationSize, std::int64_t sourceSize) {
+  if (destinationStart < 0) {
+    sourceStart -= destinationStart;
+    length += destinationStart;
+    destinationStart = 0;
+  }
+  if (sourceStart < 0) {
+    destinationStart -= sourceStart;
+    length += sourceStart;
+    sourceStart = 0;
+  }
+  length = std::min({length, destinationSize - destinationStart, sourceSize - sourceStart});
+  return length;
+}
+
+inline bool KnownOperation(std::uint32_t operation) {
+  return operation == SRCCOPY || operation == SRCPAINT || operation == SRCAND;
+}
+
+// A transfer whose source and destination are one image (BitBlt.cpp).
+void TransferWithinImage(std::uint32_t operation, PixelImage& image, std::int64_t toX, std::int64_t toY,
+                         std::int64_t fromX, std::int64_t fromY, int count, std::int64_t rows);
+
+// BitBlt between images already looked up: a null image names nothing. Returns as
+// BitBlt does.
+inline int Transfer(PixelImage* target, int x, int y, int width, int height, const PixelImage* origin,
+                    int sourceX, int sourceY, std::uint32_t rasterOperation) {
+  if (!KnownOperation(rasterOperation) || target == nullptr || origin == nullptr) return 0;
+
+  std::int64_t targetX = x, targetY = y, originX = sourceX, originY = sourceY;
+  const std::int64_t columns = ClipAxis(targetX, originX, width, target->width, origin->width);
+  const std::int64_t rows = ClipAxis(targetY, originY, height, target->height, origin->height);
+  if (columns <= 0 || rows <= 0) return 1;
+
+  const int count = static_cast<int>(columns);
+  if (target == origin) {
+    TransferWithinImage(rasterOperation, *target, targetX, targetY, originX, originY, count, rows);
+    return 1;
+  }
+
+  Pixel* to = target->row(static_cast<int>(targetY)) + targetX;
+  const Pixel* from = origin->row(static_cast<int>(originY)) + originX;
+  const std::ptrdiff_t toStride = target->width;
+  const std::ptrdiff_t fromStride = origin->width;
+  if (rasterOperation == SRCCOPY && count == toStride && count == fromStride) {
+    // Whole rows of two images of one width are one run of memory in both.
+    std::memcpy(to, from, static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * sizeof(Pixel));
+  } else {
+    CombineImages(rasterOperation, to, toStride, from, fromStride, count, rows);
+  }
+  return 1;
+}
+
+}  // namespace render::kernels
