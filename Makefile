@@ -2,6 +2,7 @@
 # is missing first.
 
 BUILD_DIR ?= build
+BENCH_DIR ?= build-bench
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
@@ -15,7 +16,7 @@ PACKAGES := build-essential cmake pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench clean
 
 all: build
 
@@ -42,6 +43,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# Benchmarks, apart from the tests: an optimised build of what they run, then one table
+# (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose
+	/usr/bin/python3 bench/run_bench.py $(BENCH_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,97 @@
+// The reference for the window measurements: a window with the demo's controls, built
+// from the same toolkit, whose Start runs a bare loop that only shows a fixed 158 x 147
+// image on the view (repaint) and processes events. No game, no pictures, no music.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "PassProbe.h"
+
+namespace {
+
+class View : public QWidget {
+ public:
+  explicit View(QWidget* parent) : QWidget(parent), image_(158, 147, QImage::Format_RGB32) {
+    image_.fill(Qt::white);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(3, 6, 158, 147);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
+  // Takes the keys as the demo's view does, so they go no further.
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+
+ private:
+  QImage image_;
+};
+
+class BareWindow : public QWidget {
+ public:
+  BareWindow()
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Bare Loop"));
+    setFixedSize(164, 247);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+    view = new View(this);
+    (new QRadioButton(QStringLiteral("Plod"), this))->setGeometry(6, 160, 154, 17);
+    auto* walk = new QRadioButton(QStringLiteral("Walk"), this);
+    walk->setGeometry(6, 177, 156, 14);
+    walk->setChecked(true);
+    (new QRadioButton(QStringLiteral("Run"), this))->setGeometry(6, 192, 154, 13);
+    auto* start = new QPushButton(QStringLiteral("&Start"), this);
+    start->setGeometry(6, 219, 65, 23);
+    auto* pause = new QPushButton(QStringLiteral("&Pause"), this);
+    pause->setGeometry(91, 217, 67, 23);
+    for (QPushButton* button : {start, pause}) button->setAutoDefault(false);
+    connect(start, &QPushButton::clicked, this, [this] { Run(); });
+    connect(pause, &QPushButton::clicked, this, [this] { running_ = false; });
+    view->setFocus(Qt::OtherFocusReason);
+  }
+
+  View* view;
+
+ protected:
+  // Closing ends the loop too, so the program can quit.
+  void closeEvent(QCloseEvent* event) override {
+    running_ = false;
+    QWidget::closeEvent(event);
+  }
+
+ private:
+  void Run() {
+    if (running_) return;
+    running_ = true;
+    view->setFocus(Qt::OtherFocusReason);
+    while (running_) {
+      view->repaint();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+  }
+
+  bool running_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  BareWindow window;
+  new PassProbe(window.view);
+  window.show();
+  return application.exec();
+}

@@ -1,0 +1,216 @@
+// Frame composition timings: ComposeFrame on the real picture sizes, against one
+// frame-sized memcpy (the floor) and the same frame built with QPainter on QImage, plus
+// single transfers and the clipping of absurd rectangles.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/Rounding.h"
+#include "game/Setup.h"
+#include "render/BitBlt.h"
+#include "render/Bmp.h"
+#include "render/Compose.h"
+#include "render/DrawingHandles.h"
+
+namespace {
+
+using render::PixelImage;
+
+constexpr int kViewWidth = 158;  // the play view, pixels
+constexpr int kViewHeight = 147;
+
+PixelImage LoadAsset(const char* name) {
+  const std::string path = std::string(VARLO_ASSETS_DIR) + "/" + name;
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
+  auto image = render::DecodeBmp24(bytes);
+  if (!image) {
+    std::fprintf(stderr, "cannot decode %s\n", path.c_str());
+    std::exit(1);
+  }
+  return *image;
+}
+
+// A QImage copy of a pixel buffer: the words are RGB32's own layout.
+QImage ToQImage(const PixelImage& image) {
+  QImage copy(image.width, image.height, QImage::Format_RGB32);
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(copy.scanLine(y), image.row(y),
+                static_cast<std::size_t>(image.width) * sizeof(render::Pixel));
+  }
+  return copy;
+}
+
+// The buffers of one window: view, hidden buffer, sprite sheet and tile, each with its
+// drawing handle, and a state with the player in the middle of the field, walking right.
+struct Scene {
+  PixelImage front{kViewWidth, kViewHeight, render::kWhite};
+  PixelImage back{kViewWidth, kViewHeight, render::kBlack};
+  PixelImage sheet = LoadAsset("sprites.bmp");
+  PixelImage tile = LoadAsset("tile.bmp");
+  render::DrawingHandle frontDC = render::RegisterImage(&front);
+  render::DrawingHandle backDC = render::RegisterImage(&back);
+  render::DrawingHandle sheetDC = render::RegisterImage(&sheet);
+  render::DrawingHandle tileDC = render::RegisterImage(&tile);
+  game::GameState state;
+
+  Scene() {
+    game::ApplySetup(state, {backDC, frontDC, sheetDC, tileDC}, game::kWalkDelay,
+                     static_cast<float>(tile.width), static_cast<float>(tile.height));
+    state.PlayerX = 63.0f;
+    state.PlayerY = 58.0f;
+    state.Frame = 1;
+    state.Direction = game::kFacingRight;
+  }
+  ~Scene() {
+    for (const auto handle : {frontDC, backDC, sheetDC, tileDC}) render::ReleaseImage(handle);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  void Compose() { render::ComposeFrame(state, kViewWidth, kViewHeight); }
+};
+
+// The same frame as a user of the toolkit would build it: tiles drawn over the hidden
+// image, the silhouette ORed and the sprite ANDed with the painter's raster operations,
+// then the hidden image drawn onto the view's.
+struct PainterScene {
+  QImage front;
+  QImage back;
+  QImage sheet;
+  QImage tile;
+  const game::GameState& state;
+
+  explicit PainterScene(const Scene& scene)
+      : front(ToQImage(scene.front)),
+        back(ToQImage(scene.back)),
+        sheet(ToQImage(scene.sheet)),
+        tile(ToQImage(scene.tile)),
+        state(scene.state) {}
+
+  void Compose() {
+    const game::GameState& s = state;
+    {
+      QPainter painter(&back);
+      for (int x = 0; x < kViewWidth; x += s.TileWidth) {
+        for (int y = 0; y < kViewHeight; y += s.TileHeight) painter.drawImage(x, y, tile);
+      }
+      const int x = game::RoundToInt(s.PlayerX);
+      const int y = game::RoundToInt(s.PlayerY);
+      const int spriteX = s.Frame * s.SpriteWidth * 2;
+      const int cellY = s.Direction * s.SpriteHeight;
+      painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+      painter.drawImage(x, y, sheet, spriteX + s.SpriteWidth, cellY, s.SpriteWidth, s.SpriteHeight);
+      painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+      painter.drawImage(x, y, sheet, spriteX, cellY, s.SpriteWidth, s.SpriteHeight);
+    }
+    QPainter painter(&front);
+    painter.drawImage(0, 0, back);
+  }
+};
+
+// Both ways must give the same picture, or comparing their times means nothing.
+void CheckSameFrame() {
+  Scene scene;
+  PainterScene painted(scene);
+  scene.Compose();
+  painted.Compose();
+  if (ToQImage(scene.front) != painted.front) {
+    std::fprintf(stderr, "ComposeFrame and the QPainter frame differ\n");
+    std::exit(1);
+  }
+}
+
+void ComposeFrame(benchmark::State& run) {
+  Scene scene;
+  for (auto _ : run) {
+    scene.Compose();
+    benchmark::DoNotOptimize(scene.front.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(ComposeFrame);
+
+void FrameMemcpy(benchmark::State& run) {
+  Scene scene;
+  const std::size_t bytes = scene.back.pixels.size() * sizeof(render::Pixel);
+  for (auto _ : run) {
+    std::memcpy(scene.front.pixels.data(), scene.back.pixels.data(), bytes);
+    benchmark::DoNotOptimize(scene.front.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes));
+}
+BENCHMARK(FrameMemcpy);
+
+void QPainterFrame(benchmark::State& run) {
+  Scene scene;
+  PainterScene painted(scene);
+  for (auto _ : run) {
+    painted.Compose();
+    benchmark::DoNotOptimize(painted.front.constBits());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(QPainterFrame);
+
+// One 32 x 32 cell of the sheet onto the middle of the hidden buffer.
+void BitBltCell(benchmark::State& run, std::uint32_t operation) {
+  Scene scene;
+  for (auto _ : run) {
+    render::BitBlt(scene.backDC, 63, 58, 32, 32, scene.sheetDC, 64, 32, operation);
+    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BitBltCell, SRCCOPY, render::SRCCOPY);
+BENCHMARK_CAPTURE(BitBltCell, SRCPAINT, render::SRCPAINT);
+BENCHMARK_CAPTURE(BitBltCell, SRCAND, render::SRCAND);
+
+// The largest rectangle there is, starting far outside both images: clipping leaves the
+// whole sheet (128 x 129) to combine, the most work a single transfer can be given.
+constexpr int kFar = 1'000'000'000;
+
+void BitBltAbsurdRectangle(benchmark::State& run) {
+  Scene scene;
+  for (auto _ : run) {
+    render::BitBlt(scene.backDC, -kFar, -kFar, INT_MAX, INT_MAX, scene.sheetDC, -kFar, -kFar, render::SRCAND);
+    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BitBltAbsurdRectangle);
+
+// An absurd rectangle that clips to nothing: only the clipping arithmetic runs.
+void BitBltClippedAway(benchmark::State& run) {
+  Scene scene;
+  for (auto _ : run) {
+    render::BitBlt(scene.backDC, INT_MAX, INT_MIN, INT_MAX, INT_MAX, scene.sheetDC, INT_MIN, INT_MAX,
+                   render::SRCPAINT);
+    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BitBltClippedAway);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CheckSameFrame();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
