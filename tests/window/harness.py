@@ -150,7 +150,10 @@ class Varlo:
         self.window.send_event(event)
         self.display.flush()
 
-    def finish(self, timeout=10):
+    def finish(self, timeout=10, silent=True):
+        """Waits for the program to end and returns its exit status. Unless told otherwise,
+        the program must not have printed anything on stderr: no toolkit warning, no
+        sanitizer report."""
         try:
             self.process.wait(timeout)
         finally:
@@ -158,6 +161,9 @@ class Varlo:
                 self.process.kill()
                 self.process.wait()
             self.display.close()
+        self.stderr = self.process.stderr.read()
+        if silent and self.stderr:
+            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
         return self.process.returncode
 
 
