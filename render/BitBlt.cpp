@@ -46,8 +46,8 @@ VARLO_VECTOR_CLONES int BitBlt(DrawingHandle destination, int x, int y, int widt
                                DrawingHandle source, int sourceX, int sourceY,
                                std::uint32_t rasterOperation) {
   if (!kernels::KnownOperation(rasterOperation)) return 0;
-  return kernels::Transfer(ImageFromHandle(destination), x, y, width, height, ImageFromHandle(source),
-                           sourceX, sourceY, rasterOperation);
+  return kernels::Transfer(kernels::Surface(ImageFromHandle(destination)), x, y, width, height,
+                           kernels::Surface(ImageFromHandle(source)), sourceX, sourceY, rasterOperation);
 }
 
 }  // namespace render

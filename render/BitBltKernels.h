@@ -149,32 +149,46 @@ inline bool KnownOperation(std::uint32_t operation) {
 void TransferWithinImage(std::uint32_t operation, PixelImage& image, std::int64_t toX, std::int64_t toY,
                          std::int64_t fromX, std::int64_t fromY, int count, std::int64_t rows);
 
+// What a transfer needs of an image, read once. To the compiler any pixel written may
+// be an image's size (both are 32-bit words), so code making many transfers takes these
+// once instead of having them read again after every row.
+struct Surface {
+  PixelImage* image;
+  Pixel* pixels;
+  std::int64_t width;
+  std::int64_t height;
+
+  explicit Surface(PixelImage* of)
+      : image(of),
+        pixels(of != nullptr ? of->pixels.data() : nullptr),
+        width(of != nullptr ? of->width : 0),
+        height(of != nullptr ? of->height : 0) {}
+};
+
 // BitBlt between images already looked up: a null image names nothing. Returns as
 // BitBlt does.
-inline int Transfer(PixelImage* target, int x, int y, int width, int height, const PixelImage* origin,
+inline int Transfer(const Surface& target, int x, int y, int width, int height, const Surface& origin,
                     int sourceX, int sourceY, std::uint32_t rasterOperation) {
-  if (!KnownOperation(rasterOperation) || target == nullptr || origin == nullptr) return 0;
+  if (!KnownOperation(rasterOperation) || target.image == nullptr || origin.image == nullptr) return 0;
 
   std::int64_t targetX = x, targetY = y, originX = sourceX, originY = sourceY;
-  const std::int64_t columns = ClipAxis(targetX, originX, width, target->width, origin->width);
-  const std::int64_t rows = ClipAxis(targetY, originY, height, target->height, origin->height);
+  const std::int64_t columns = ClipAxis(targetX, originX, width, target.width, origin.width);
+  const std::int64_t rows = ClipAxis(targetY, originY, height, target.height, origin.height);
   if (columns <= 0 || rows <= 0) return 1;
 
   const int count = static_cast<int>(columns);
-  if (target == origin) {
-    TransferWithinImage(rasterOperation, *target, targetX, targetY, originX, originY, count, rows);
+  if (target.image == origin.image) {
+    TransferWithinImage(rasterOperation, *target.image, targetX, targetY, originX, originY, count, rows);
     return 1;
   }
 
-  Pixel* to = target->row(static_cast<int>(targetY)) + targetX;
-  const Pixel* from = origin->row(static_cast<int>(originY)) + originX;
-  const std::ptrdiff_t toStride = target->width;
-  const std::ptrdiff_t fromStride = origin->width;
-  if (rasterOperation == SRCCOPY && count == toStride && count == fromStride) {
+  Pixel* to = target.pixels + targetY * target.width + targetX;
+  const Pixel* from = origin.pixels + originY * origin.width + originX;
+  if (rasterOperation == SRCCOPY && count == target.width && count == origin.width) {
     // Whole rows of two images of one width are one run of memory in both.
     std::memcpy(to, from, static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * sizeof(Pixel));
   } else {
-    CombineImages(rasterOperation, to, toStride, from, fromStride, count, rows);
+    CombineImages(rasterOperation, to, target.width, from, origin.width, count, rows);
   }
   return 1;
 }

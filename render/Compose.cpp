@@ -11,8 +11,8 @@ namespace {
 
 // Covers the buffer with tiles. The inclusive, rounded bounds may reach one tile past
 // the right and bottom edges; BitBlt clips what lies outside.
-void TileBackground(const game::GameState& s, PixelImage* back, const PixelImage* tile, float frontWidth,
-                    float frontHeight) {
+void TileBackground(const game::GameState& s, const kernels::Surface& back, const kernels::Surface& tile,
+                    float frontWidth, float frontHeight) {
   // Read once: to the compiler a pixel written may be any 32-bit field.
   const std::int32_t width = s.TileWidth;
   const std::int32_t height = s.TileHeight;
@@ -33,10 +33,10 @@ void TileBackground(const game::GameState& s, PixelImage* back, const PixelImage
 VARLO_VECTOR_CLONES void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {
   // The handles are looked up once per frame rather than once per transfer: nothing
   // here can release them meanwhile.
-  PixelImage* back = ImageFromHandle(s.BackDC);
-  PixelImage* front = ImageFromHandle(s.FrontDC);
-  const PixelImage* player = ImageFromHandle(s.PlayerDC);
-  const PixelImage* tile = ImageFromHandle(s.TileDC);
+  const kernels::Surface back(ImageFromHandle(s.BackDC));
+  const kernels::Surface front(ImageFromHandle(s.FrontDC));
+  const kernels::Surface player(ImageFromHandle(s.PlayerDC));
+  const kernels::Surface tile(ImageFromHandle(s.TileDC));
 
   TileBackground(s, back, tile, frontWidth, frontHeight);
 
