@@ -242,9 +242,13 @@ def step_rates(session, path):
         program.click(harness.START_BUTTON)
         time.sleep(0.3)
         for pace in ("Walk", "Plod", "Run"):
-            # Back to the left edge at a run, then the pace to measure.
+            # Back to the left edge at a run (126 px take 0.25 s; a busy machine may need
+            # more), then the pace to measure.
             program.click(OPTION["Run"])
-            session.xdotool("keydown", "Left", "sleep", "0.4", "keyup", "Left")
+            for _ in range(10):
+                session.xdotool("keydown", "Left", "sleep", "0.4", "keyup", "Left")
+                if program.probe()["x"] == 0:
+                    break
             program.click(OPTION[pace])
             time.sleep(0.2)
             before = program.probe()
