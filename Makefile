@@ -3,6 +3,10 @@
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
+SOAK_SECONDS ?= 600
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
@@ -12,11 +16,12 @@ PACKAGES := build-essential cmake pkg-config \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool python3 python3-xlib \
-	pulseaudio pulseaudio-utils
+	pulseaudio pulseaudio-utils \
+	clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test test-sanitize fuzz soak bench clean
 
 all: build
 
@@ -43,6 +48,32 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# The whole suite, window tests included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a tree of its own; any report fails the test it comes from.
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+	-D_GLIBCXX_ASSERTIONS
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer targets (built with clang, apart from everything else), each run for
+# FUZZ_SECONDS in turn at low priority; see fuzz/run.sh.
+fuzz: deps
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The real window under a seeded storm of keys and clicks for SOAK_SECONDS, with the tune
+# playing; prints the memory curve (tests/soak/soak.py).
+soak: build
+	VARLO_BIN=$(abspath $(BUILD_DIR))/varlo VARLO_ASSETS=$(CURDIR)/assets SOAK_SECONDS=$(SOAK_SECONDS) \
+	  /usr/bin/python3 -W ignore::ResourceWarning tests/soak/soak.py
 
 # Benchmarks, apart from the tests: an optimised build of what they run, then one table
 # (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.

@@ -1,0 +1,152 @@
+// Arbitrary bytes as tune.mid. The file check must never read outside the bytes and must
+// describe what it accepts sanely. Whatever it accepts is handed to FluidSynth's player
+// the way the sequencer's fast file output does (sample-driven timing, the file renderer,
+// the system SoundFont), and the player must then load it without an error, count the
+// same length in ticks and reach its end within the bound the sequencer allows. So any
+// file the player would refuse or get stuck on has to be refused by the check instead.
+//
+// To keep a run short, only tunes of at most kJudgedSeconds are played at their own tempo
+// and followed to their end. Longer ones are played kSpeedUp times faster for
+// kBrowseSeconds, which reaches their early events; their end is not judged, because at
+// that speed notes pile up past the synthesizer's polyphony and voices linger in ways
+// they never do at the tune's own tempo.
+
+#include <fluidsynth.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "audio/MidiFile.h"
+#include "audio/Sequencer.h"
+
+namespace {
+
+constexpr double kSpeedUp = 50.0;
+constexpr double kJudgedSeconds = 2.0;
+constexpr double kBrowseSeconds = 0.5;
+// As the sequencer does: notes still sounding this long after the tune's last event are
+// released, and a tune that has not ended this long after it is given up.
+constexpr double kReleaseAfterEndSeconds = 1.0;
+constexpr double kEndMarginSeconds = 10.0;
+
+std::vector<std::string> gErrors;  // FluidSynth's error and panic messages during one input
+
+void RecordError(int, const char* message, void*) { gErrors.emplace_back(message ? message : ""); }
+void Ignore(int, const char*, void*) {}
+
+struct Rig {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  fluid_file_renderer_t* renderer = nullptr;
+  double blocksPerSecond = 0.0;
+};
+
+// One synthesizer for the whole run: loading the SoundFont takes far longer than a tune.
+Rig& TheRig() {
+  static Rig rig = [] {
+    fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
+    fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, &Ignore, nullptr);
+    Rig made;
+    made.settings = new_fluid_settings();
+    FUZZ_CHECK(made.settings != nullptr, "no settings");
+    fluid_settings_setstr(made.settings, "audio.file.name", "/dev/null");
+    fluid_settings_setstr(made.settings, "audio.file.type", "raw");
+    fluid_settings_setstr(made.settings, "player.timing-source", "sample");
+    fluid_settings_setint(made.settings, "synth.lock-memory", 0);
+    // Effects do not touch the player; leaving them out makes each run cheaper.
+    fluid_settings_setint(made.settings, "synth.reverb.active", 0);
+    fluid_settings_setint(made.settings, "synth.chorus.active", 0);
+    made.synth = new_fluid_synth(made.settings);
+    FUZZ_CHECK(made.synth != nullptr, "no synthesizer");
+    FUZZ_CHECK(fluid_synth_sfload(made.synth, audio::kDefaultSoundFont, 1) != FLUID_FAILED,
+               "no SoundFont at %s", audio::kDefaultSoundFont);
+    made.renderer = new_fluid_file_renderer(made.synth);
+    FUZZ_CHECK(made.renderer != nullptr, "no file renderer");
+    double sampleRate = 0.0;
+    int blockFrames = 0;
+    fluid_settings_getnum(made.settings, "synth.sample-rate", &sampleRate);
+    fluid_settings_getint(made.settings, "audio.period-size", &blockFrames);
+    made.blocksPerSecond = sampleRate / blockFrames;
+    FUZZ_CHECK(made.blocksPerSecond > 0, "no block rate");
+    FUZZ_CHECK(gErrors.empty(), "setting up: %s", gErrors.front().c_str());
+    return made;
+  }();
+  return rig;
+}
+
+void CheckInfo(const audio::MidiFileInfo& info) {
+  FUZZ_CHECK(info.format == 0 || info.format == 1, "format %d", info.format);
+  FUZZ_CHECK(info.trackCount >= 1 && info.trackCount <= 128, "%d tracks", info.trackCount);
+  FUZZ_CHECK(info.format == 1 || info.trackCount == 1, "format 0 with %d tracks", info.trackCount);
+  FUZZ_CHECK(info.ticksPerQuarter >= 1 && info.ticksPerQuarter <= 0x7FFF, "division %d",
+             info.ticksPerQuarter);
+  FUZZ_CHECK(info.endTick <= 0x7FFFFFFFu, "end tick %llu", static_cast<unsigned long long>(info.endTick));
+  FUZZ_CHECK(std::isfinite(info.seconds) && info.seconds >= 0.0, "length %g s", info.seconds);
+  FUZZ_CHECK(info.notesLeftSounding <= info.notesStarted, "%zu notes left sounding of %zu started",
+             info.notesLeftSounding, info.notesStarted);
+}
+
+void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
+  Rig& rig = TheRig();
+  gErrors.clear();
+  fluid_player_t* player = new_fluid_player(rig.synth);
+  FUZZ_CHECK(player != nullptr, "no player");
+  FUZZ_CHECK(fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK,
+             "the player refused the bytes");
+  const bool judged = info.seconds <= kJudgedSeconds;
+  const double tuneSeconds = judged ? info.seconds : info.seconds / kSpeedUp;
+  if (!judged) fluid_player_set_tempo(player, FLUID_PLAYER_TEMPO_INTERNAL, kSpeedUp);
+  FUZZ_CHECK(fluid_player_play(player) == FLUID_OK, "the player did not start");
+
+  const double maxBlocks = (judged ? tuneSeconds + kEndMarginSeconds : kBrowseSeconds) * rig.blocksPerSecond;
+  const double releaseBlock = std::floor((tuneSeconds + kReleaseAfterEndSeconds) * rig.blocksPerSecond);
+  bool ended = false;
+  bool loaded = false;
+  for (double block = 0; block < maxBlocks; ++block) {
+    if (fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) {
+      ended = true;
+      break;
+    }
+    if (block == releaseBlock) fluid_synth_all_notes_off(rig.synth, -1);
+    FUZZ_CHECK(fluid_file_renderer_process_block(rig.renderer) == FLUID_OK, "rendering failed");
+    if (!loaded) {
+      // The player reads the file on its first block.
+      loaded = true;
+      FUZZ_CHECK(gErrors.empty(), "accepted by the check, but the player says: %s", gErrors.front().c_str());
+      const int ticks = fluid_player_get_total_ticks(player);
+      FUZZ_CHECK(static_cast<std::uint64_t>(ticks) == info.endTick,
+                 "the player counts %d ticks, the check %llu", ticks,
+                 static_cast<unsigned long long>(info.endTick));
+    }
+  }
+  FUZZ_CHECK(gErrors.empty(), "accepted by the check, but the player says: %s", gErrors.front().c_str());
+  FUZZ_CHECK(ended || !judged, "a tune of %g s did not end", info.seconds);
+
+  fluid_player_stop(player);
+  delete_fluid_player(player);
+  fluid_synth_system_reset(rig.synth);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheRig();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const audio::MidiCheck check = audio::checkMidiFile(bytes);
+  if (!check.ok) {
+    FUZZ_CHECK(!check.problem.empty(), "a refusal without a reason");
+    return 0;
+  }
+  CheckInfo(check.info);
+  Play(bytes, check.info);
+  return 0;
+}
