@@ -33,7 +33,7 @@ std::filesystem::path resolveMediaPath(const std::string& name,
   if (name.find('/') != std::string::npos || searchDirs.empty()) return name;
   for (const std::filesystem::path& dir : searchDirs) {
     std::error_code error;
-    const std::filesystem::path candidate = dir / name;
+    std::filesystem::path candidate = dir / name;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }
   return searchDirs.front() / name;
@@ -102,7 +102,7 @@ struct TempoChange {
 // A bounds-checked reader over one chunk's bytes.
 class Cursor {
  public:
-  Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   bool atEnd() const { return pos_ >= bytes_.size(); }
   bool byte(std::uint8_t& out) {
     if (atEnd()) return false;

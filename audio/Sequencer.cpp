@@ -198,7 +198,7 @@ PlaybackOutcome playJob(SequencerJob& job) {
   return waitForEnd(job, chain);
 }
 
-void runJob(std::shared_ptr<SequencerJob> job) {
+void runJob(const std::shared_ptr<SequencerJob>& job) {
   PlaybackOutcome outcome = PlaybackOutcome::SetupFailed;
   try {
     outcome = playJob(*job);  // the chain is torn down before this returns
