@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   EnableDetectableAutoRepeat();
   Form1 form(&audio::mciSendStringA);
   form.show();
-  return application.exec();
+  return QApplication::exec();
 }

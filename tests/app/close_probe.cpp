@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   form.Front->installEventFilter(&counter);
   form.show();
   QTimer::singleShot(0, &form, [&form] { form.cmdRun->click(); });
-  app.exec();
+  QApplication::exec();
   std::printf("event loop returned\n");
   return 3;
 }
