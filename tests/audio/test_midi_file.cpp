@@ -85,9 +85,11 @@ TEST(MidiFileCheck, CountsNotesNeverSwitchedOff) {
 
 TEST(MidiFileCheck, RejectsMalformedFiles) {
   const Bytes melody = melodyEvents({60}, 480);
-  const auto withTrack = [](Bytes head, const Bytes& events) { return concat({head, trackChunk(events)}); };
-  const auto withEvents = [&](Bytes events) { return withTrack(header(0, 1, 480), events); };
-  const auto ending = [](Bytes events) { return concat({events, kEndOfTrack}); };
+  const auto withTrack = [](const Bytes& head, const Bytes& events) {
+    return concat({head, trackChunk(events)});
+  };
+  const auto withEvents = [&](const Bytes& events) { return withTrack(header(0, 1, 480), events); };
+  const auto ending = [](const Bytes& events) { return concat({events, kEndOfTrack}); };
   Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
   Bytes lyingLength = withEvents(melody);
   lyingLength[21] += 1;  // the track claims one byte more than the file holds
