@@ -5,6 +5,7 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+LINT_DIR ?= build-lint
 FUZZ_SECONDS ?= 600
 SOAK_SECONDS ?= 600
 BUILD_TYPE ?= RelWithDebInfo
@@ -17,11 +18,13 @@ PACKAGES := build-essential cmake pkg-config \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool python3 python3-xlib \
 	pulseaudio pulseaudio-utils \
-	clang libclang-rt-14-dev
+	clang libclang-rt-14-dev \
+	clang-format clang-tidy \
+	dpkg-dev lintian desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz soak bench clean
+.PHONY: all deps configure build run test test-sanitize fuzz soak bench package lint clean
 
 all: build
 
@@ -81,6 +84,22 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose
 	/usr/bin/python3 bench/run_bench.py $(BENCH_DIR)
+
+# The Debian package, made with CPack (packaging/CMakeLists.txt):
+# $(BUILD_DIR)/varlo_<version>_<architecture>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# Formatting and static checks; any finding fails. clang-format (.clang-format) over every
+# tracked C++ file, then clang-tidy (.clang-tidy) over the sources the program, tests,
+# tools, benchmarks and fuzz targets compile, from the compile commands of configured
+# trees of their own (nothing needs building; moc and resource files are left out).
+lint: deps
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON > /dev/null
+	cmake -S fuzz -B $(LINT_DIR)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|game|render|tools|tests|bench)/'
+	run-clang-tidy -p $(LINT_DIR)-fuzz -j $(JOBS) -quiet '^$(CURDIR)/fuzz/'
 
 clean:
 	rm -rf $(BUILD_DIR)
