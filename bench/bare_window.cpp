@@ -93,5 +93,5 @@ int main(int argc, char** argv) {
   BareWindow window;
   new PassProbe(window.view);
   window.show();
-  return application.exec();
+  return QApplication::exec();
 }

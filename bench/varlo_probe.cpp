@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
   });
 
   form.show();
-  return application.exec();
+  return QApplication::exec();
 }

@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
   ReleaseLogger logger;
   form.Front->installEventFilter(&logger);
   form.show();
-  return application.exec();
+  return QApplication::exec();
 }
