@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "AudioTestSupport.h"
 #include "audio/MciDevices.h"
@@ -148,11 +150,35 @@ TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
   EXPECT_LE(wav.peak(0.0, wav.seconds()), kSilent);
 }
 
+// Points TMPDIR at `path` (so new temporary directories are made there) while it lives.
+class TempDirParent {
+ public:
+  explicit TempDirParent(const std::filesystem::path& path) {
+    if (const char* value = std::getenv("TMPDIR")) previous_ = value;
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TempDirParent() {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TempDirParent(const TempDirParent&) = delete;
+  TempDirParent& operator=(const TempDirParent&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 // The window ends the process right after "close"; a worker still loading or playing
 // at that moment must not make the exit crash or hang.
 TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir dir;
+  // Each child process runs this test again from the top and ends in std::exit, which
+  // never removes its own temporary directory: have it made inside this one, which is.
+  const TempDirParent parent(dir.path());
   const Bytes midi = melodyFile(std::vector<int>(20, 67));
   for (const auto wait : {0ms, 300ms}) {
     EXPECT_EXIT(
