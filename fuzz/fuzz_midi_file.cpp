@@ -28,8 +28,8 @@ namespace {
 constexpr double kSpeedUp = 50.0;
 constexpr double kJudgedSeconds = 2.0;
 constexpr double kBrowseSeconds = 0.5;
-// As the sequencer does: notes still sounding this long after the tune's last event are
-// released, and a tune that has not ended this long after it is given up.
+// As in the sequencer: what still sounds this long after the tune's last event is ended
+// (here silenced outright), and a tune that has not ended this long after it is given up.
 constexpr double kReleaseAfterEndSeconds = 1.0;
 constexpr double kEndMarginSeconds = 10.0;
 
@@ -112,7 +112,9 @@ void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) 
       ended = true;
       break;
     }
-    if (block == releaseBlock) fluid_synth_all_notes_off(rig.synth, -1);
+    // Silence every voice rather than just releasing the notes: some instruments ring on
+    // for many seconds after their release, which is sound, not a player that never ends.
+    if (block == releaseBlock) fluid_synth_all_sounds_off(rig.synth, -1);
     FUZZ_CHECK(fluid_file_renderer_process_block(rig.renderer) == FLUID_OK, "rendering failed");
     if (!loaded) {
       // The player reads the file on its first block.
