@@ -7,6 +7,7 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
 FUZZ_SECONDS ?= 600
+FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -70,7 +71,7 @@ test-sanitize: deps
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j$(JOBS)
-	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_SEED)
 
 # The real window under a seeded storm of keys and clicks for SOAK_SECONDS, with the tune
 # playing; prints the memory curve (tests/soak/soak.py).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a while, one after another and at low priority.
-#   fuzz/run.sh BUILD_DIR SECONDS
+#   fuzz/run.sh BUILD_DIR SECONDS [SEED]
+# A SEED other than 0 makes the order of the inputs tried repeatable (0: a fresh seed each run).
 # The checked-in seeds (fuzz/corpus/<target>) are only read; inputs found to add coverage
 # go to BUILD_DIR/corpus/<target>, and an input that fails a target is saved in
 # BUILD_DIR/findings/<target>/. Exits nonzero if any target failed.
@@ -8,13 +9,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
+seed=${3:-0}
 status=0
 for target in bitblt mci_command midi_file; do
   corpus=$build/corpus/$target
   findings=$build/findings/$target
   log=$build/fuzz_$target.log
   mkdir -p "$corpus" "$findings"
-  options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/")
+  options=(-max_total_time="$seconds" -seed="$seed" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/")
   if [ -f "$root/fuzz/$target.dict" ]; then options+=(-dict="$root/fuzz/$target.dict"); fi
   echo "fuzz_$target: $seconds s"
   # Paths are absolute: a target may change its working directory.
