@@ -143,6 +143,19 @@ class Program:
         self.process.wait()
 
 
+def alternating_pairs(rounds, measure, demo, bare):
+    """(demo, bare) figures from `rounds` pairs of runs, taking turns at going first so
+    that a drift in the machine's load weighs on both alike."""
+    pairs = []
+    for round_ in range(rounds):
+        order = [("demo", demo, "Control Varlo"), ("bare", bare, "Bare Loop")]
+        if round_ % 2:
+            order.reverse()
+        figures = {name: measure(path, title) for name, path, title in order}
+        pairs.append((figures["demo"], figures["bare"]))
+    return pairs
+
+
 def median_pairs(pairs):
     return statistics.median(a / b for a, b in pairs)
 
@@ -291,22 +304,12 @@ def main():
     session = Session()
     try:
         log("run loop ...")
-        loop_pairs = []
-        for round_ in range(LOOP_PAIRS):
-            order = [("varlo", probe, "Control Varlo"), ("bare", bare, "Bare Loop")]
-            if round_ % 2:
-                order.reverse()
-            rates = {name: passes_per_second(session, path, title) for name, path, title in order}
-            loop_pairs.append((rates["varlo"], rates["bare"]))
+        loop_pairs = alternating_pairs(LOOP_PAIRS, lambda path, title: passes_per_second(session, path, title),
+                                       probe, bare)
 
         log("start-up ...")
-        start_pairs = []
-        for round_ in range(START_PAIRS):
-            order = [("varlo", varlo, "Control Varlo"), ("bare", bare, "Bare Loop")]
-            if round_ % 2:
-                order.reverse()
-            times = {name: startup_seconds(session, path, title) for name, path, title in order}
-            start_pairs.append((times["varlo"], times["bare"]))
+        start_pairs = alternating_pairs(START_PAIRS, lambda path, title: startup_seconds(session, path, title),
+                                        varlo, bare)
 
         log("peak memory ...")
         peak_varlo = peak_after_walking(session, varlo, "Control Varlo")
