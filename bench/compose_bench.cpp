@@ -136,7 +136,7 @@ void ComposeFrame(benchmark::State& run) {
   Scene scene;
   for (auto _ : run) {
     scene.Compose();
-    benchmark::DoNotOptimize(scene.front.pixels.data());
+    benchmark::DoNotOptimize(scene.front.storage.data());
     benchmark::ClobberMemory();
   }
 }
@@ -144,10 +144,11 @@ BENCHMARK(ComposeFrame);
 
 void FrameMemcpy(benchmark::State& run) {
   Scene scene;
-  const std::size_t bytes = scene.back.pixels.size() * sizeof(render::Pixel);
+  // The frame's own bytes, without the padding at the end of each buffer row.
+  const std::size_t bytes = std::size_t{kViewWidth} * kViewHeight * sizeof(render::Pixel);
   for (auto _ : run) {
-    std::memcpy(scene.front.pixels.data(), scene.back.pixels.data(), bytes);
-    benchmark::DoNotOptimize(scene.front.pixels.data());
+    std::memcpy(scene.front.storage.data(), scene.back.storage.data(), bytes);
+    benchmark::DoNotOptimize(scene.front.storage.data());
     benchmark::ClobberMemory();
   }
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes));
@@ -170,7 +171,7 @@ void BitBltCell(benchmark::State& run, std::uint32_t operation) {
   Scene scene;
   for (auto _ : run) {
     render::BitBlt(scene.backDC, 63, 58, 32, 32, scene.sheetDC, 64, 32, operation);
-    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::DoNotOptimize(scene.back.storage.data());
     benchmark::ClobberMemory();
   }
 }
@@ -186,7 +187,7 @@ void BitBltAbsurdRectangle(benchmark::State& run) {
   Scene scene;
   for (auto _ : run) {
     render::BitBlt(scene.backDC, -kFar, -kFar, INT_MAX, INT_MAX, scene.sheetDC, -kFar, -kFar, render::SRCAND);
-    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::DoNotOptimize(scene.back.storage.data());
     benchmark::ClobberMemory();
   }
 }
@@ -198,7 +199,7 @@ void BitBltClippedAway(benchmark::State& run) {
   for (auto _ : run) {
     render::BitBlt(scene.backDC, INT_MAX, INT_MIN, INT_MAX, INT_MAX, scene.sheetDC, INT_MIN, INT_MAX,
                    render::SRCPAINT);
-    benchmark::DoNotOptimize(scene.back.pixels.data());
+    benchmark::DoNotOptimize(scene.back.storage.data());
     benchmark::ClobberMemory();
   }
 }

@@ -40,21 +40,19 @@ Pixel NextPixel(std::uint32_t& seed) {
 
 void Fill(Surface& surface, int width, int height, std::uint32_t seed) {
   surface.image = PixelImage(width, height, 0);
-  for (Pixel& pixel : surface.image.pixels) pixel = NextPixel(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) surface.image.at(x, y) = NextPixel(seed);
+  }
   surface.model = surface.image;
 }
 
 // The model of PixelImage::Resize: the shared area kept, the rest filled.
 PixelImage ModelResize(const PixelImage& old, int width, int height, Pixel fill) {
-  PixelImage resized;
-  resized.width = width;
-  resized.height = height;
+  std::vector<Pixel> pixels;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      resized.pixels.push_back(x < old.width && y < old.height ? old.at(x, y) : fill);
-    }
+    for (int x = 0; x < width; ++x) pixels.push_back(x < old.width && y < old.height ? old.at(x, y) : fill);
   }
-  return resized;
+  return PixelImage::FromPixels(width, height, pixels);
 }
 
 // A position or size: mostly near the images, sometimes anywhere in the int range.

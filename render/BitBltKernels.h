@@ -157,12 +157,14 @@ struct Surface {
   Pixel* pixels;
   std::int64_t width;
   std::int64_t height;
+  std::int64_t stride;
 
   explicit Surface(PixelImage* of)
       : image(of),
-        pixels(of != nullptr ? of->pixels.data() : nullptr),
+        pixels(of != nullptr ? of->storage.data() : nullptr),
         width(of != nullptr ? of->width : 0),
-        height(of != nullptr ? of->height : 0) {}
+        height(of != nullptr ? of->height : 0),
+        stride(of != nullptr ? of->stride : 0) {}
 };
 
 // BitBlt between images already looked up: a null image names nothing. Returns as
@@ -182,13 +184,16 @@ inline int Transfer(const Surface& target, int x, int y, int width, int height, 
     return 1;
   }
 
-  Pixel* to = target.pixels + targetY * target.width + targetX;
-  const Pixel* from = origin.pixels + originY * origin.width + originX;
-  if (rasterOperation == SRCCOPY && count == target.width && count == origin.width) {
-    // Whole rows of two images of one width are one run of memory in both.
-    std::memcpy(to, from, static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * sizeof(Pixel));
+  Pixel* to = target.pixels + targetY * target.stride + targetX;
+  const Pixel* from = origin.pixels + originY * origin.stride + originX;
+  if (rasterOperation == SRCCOPY && count == target.width && count == origin.width &&
+      target.stride == origin.stride) {
+    // Whole rows of two images of one layout are one run of memory in both (the padding
+    // between rows goes along; it is not part of either picture).
+    const auto pixels = static_cast<std::size_t>((rows - 1) * target.stride + count);
+    std::memcpy(to, from, pixels * sizeof(Pixel));
   } else {
-    CombineImages(rasterOperation, to, target.width, from, origin.width, count, rows);
+    CombineImages(rasterOperation, to, target.stride, from, origin.stride, count, rows);
   }
   return 1;
 }

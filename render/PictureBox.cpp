@@ -38,8 +38,8 @@ void PictureBox::Refresh() { repaint(); }
 void PictureBox::paintEvent(QPaintEvent*) {
   if (image_.width == 0 || image_.height == 0) return;
   // The pixel words are 0xFFRRGGBB, which is RGB32's own layout: shown without a copy.
-  const QImage view(reinterpret_cast<const uchar*>(image_.pixels.data()), image_.width, image_.height,
-                    image_.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(image_.storage.data()), image_.width, image_.height,
+                    image_.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
   QPainter painter(this);
   // On a scaled display each pixel becomes a crisp block, never a blur.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -20,7 +20,7 @@ void ChooseOption(QRadioButton* option) {
 }
 
 bool ViewIsAllWhite(const Form1& form) {
-  const auto& pixels = form.Front->Image().pixels;
+  const auto pixels = form.Front->Image().Pixels();
   return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
 }
 

@@ -37,8 +37,8 @@ TEST(BitBlt, RasterOperationsActPerChannel) {
     TestSurface to(2, 2, destination);
     TestSurface from(2, 2, source);
     EXPECT_NE(BitBlt(to.handle, 0, 0, 2, 2, from.handle, 0, 0, c.operation), 0);
-    EXPECT_EQ(to.image.pixels, c.expected);
-    EXPECT_EQ(from.image.pixels, source);
+    EXPECT_EQ(to.image.Pixels(), c.expected);
+    EXPECT_EQ(from.image.Pixels(), source);
   }
 }
 
@@ -49,9 +49,9 @@ TEST(BitBlt, MaskIdentities) {
   BitBlt(orBlack.handle, 0, 0, 2, 2, black.handle, 0, 0, render::SRCPAINT);
   BitBlt(andWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCAND);
   BitBlt(orWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCPAINT);
-  EXPECT_EQ(orBlack.image.pixels, field);
-  EXPECT_EQ(andWhite.image.pixels, field);
-  EXPECT_EQ(orWhite.image.pixels, std::vector<Pixel>(4, W));
+  EXPECT_EQ(orBlack.image.Pixels(), field);
+  EXPECT_EQ(andWhite.image.Pixels(), field);
+  EXPECT_EQ(orWhite.image.Pixels(), std::vector<Pixel>(4, W));
 }
 
 // Independent model of a transfer: every rectangle pixel whose destination and source
@@ -74,8 +74,9 @@ void ModelTransfer(PixelImage& to, const PixelImage& fromSnapshot, long long x, 
 
 PixelImage Numbered(int width, int height, Pixel base) {
   PixelImage image(width, height, 0);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    image.pixels[i] = base + static_cast<Pixel>(i * 0x010305);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.at(x, y) = base + static_cast<Pixel>((y * width + x) * 0x010305);
+  }
   return image;
 }
 
@@ -121,9 +122,9 @@ TEST(BitBlt, PartlyOutsideChangesOnlyThePixelsInside) {
   TestSurface to(3, 3, std::vector<Pixel>(9, K));
   TestSurface from(2, 2, std::vector<Pixel>{R, G, B, Y});
   BitBlt(to.handle, 2, 1, 2, 2, from.handle, 0, 0, render::SRCCOPY);
-  EXPECT_EQ(to.image.pixels, (std::vector<Pixel>{K, K, K,  //
-                                                 K, K, R,  //
-                                                 K, K, B}));
+  EXPECT_EQ(to.image.Pixels(), (std::vector<Pixel>{K, K, K,  //
+                                                   K, K, R,  //
+                                                   K, K, B}));
 }
 
 TEST(BitBlt, OverlappingTransfersWithinOneImageReadTheSourceAsItWas) {
@@ -149,18 +150,28 @@ TEST(BitBlt, RandomRectanglesMatchTheModel) {
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> coordinate(-40, 40), size(-5, 60), pick(0, 2);
   const std::uint32_t ops[] = {render::SRCCOPY, render::SRCPAINT, render::SRCAND};
-  TestSurface to(23, 17), from(19, 29);
-  for (int round = 0; round < 3000; ++round) {
-    to.image = Numbered(23, 17, static_cast<Pixel>(random()) | render::kOpaque);
-    from.image = Numbered(19, 29, static_cast<Pixel>(random()) | render::kOpaque);
-    const int x = coordinate(random), y = coordinate(random), w = size(random), h = size(random);
-    const int sx = coordinate(random), sy = coordinate(random);
-    const std::uint32_t op = ops[pick(random)];
-    PixelImage expected = to.image;
-    ModelTransfer(expected, from.image, x, y, w, h, sx, sy, op);
-    BitBlt(to.handle, x, y, w, h, from.handle, sx, sy, op);
-    ASSERT_EQ(to.image, expected) << x << " " << y << " " << w << " " << h << " " << sx << " " << sy << " "
-                                  << op;
+  // Widths that are not whole 64-byte rows, so every row ends in padding. The second pair
+  // shares a width and often lines the two rectangles up, which lets whole-row copies
+  // run as one block.
+  const struct {
+    int toWidth, toHeight, fromWidth, fromHeight;
+    bool alignColumns;
+  } sizes[] = {{23, 17, 19, 29, false}, {23, 17, 23, 9, true}};
+  for (const auto& sz : sizes) {
+    TestSurface to(sz.toWidth, sz.toHeight), from(sz.fromWidth, sz.fromHeight);
+    for (int round = 0; round < 3000; ++round) {
+      to.image = Numbered(sz.toWidth, sz.toHeight, static_cast<Pixel>(random()) | render::kOpaque);
+      from.image = Numbered(sz.fromWidth, sz.fromHeight, static_cast<Pixel>(random()) | render::kOpaque);
+      const int x = coordinate(random), y = coordinate(random), w = size(random), h = size(random);
+      const int sx = sz.alignColumns && pick(random) != 0 ? x : coordinate(random);
+      const int sy = coordinate(random);
+      const std::uint32_t op = ops[pick(random)];
+      PixelImage expected = to.image;
+      ModelTransfer(expected, from.image, x, y, w, h, sx, sy, op);
+      BitBlt(to.handle, x, y, w, h, from.handle, sx, sy, op);
+      ASSERT_EQ(to.image, expected) << x << " " << y << " " << w << " " << h << " " << sx << " " << sy << " "
+                                    << op << " width " << sz.fromWidth;
+    }
   }
 }
 
@@ -173,7 +184,7 @@ TEST(BitBlt, HandlesAndOperationsThatNameNothingChangeNothing) {
     released = gone.handle;
   }
   TestSurface reused(2, 2, W);  // may take the released slot: the old handle still names nothing
-  const std::vector<Pixel> before = to.image.pixels;
+  const std::vector<Pixel> before = to.image.Pixels();
   struct Case {
     const char* name;
     render::DrawingHandle destination, source;
@@ -190,7 +201,7 @@ TEST(BitBlt, HandlesAndOperationsThatNameNothingChangeNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BitBlt(c.destination, 0, 0, 2, 2, c.source, 0, 0, c.operation), 0) << c.name;
-    EXPECT_EQ(to.image.pixels, before) << c.name;
+    EXPECT_EQ(to.image.Pixels(), before) << c.name;
   }
   EXPECT_EQ(render::ImageFromHandle(reused.handle), &reused.image);
 }

@@ -37,8 +37,10 @@ PixelImage MakeSheet() {
 
 PixelImage MakeTile(int width, int height) {
   PixelImage tile(width, height, 0);
-  for (std::size_t i = 0; i < tile.pixels.size(); ++i)
-    tile.pixels[i] = render::Rgb(40, static_cast<std::uint8_t>(100 + i), 30);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      tile.at(x, y) = render::Rgb(40, static_cast<std::uint8_t>(100 + y * width + x), 30);
+  }
   return tile;
 }
 

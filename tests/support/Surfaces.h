@@ -11,7 +11,7 @@ class TestSurface {
   TestSurface(int width, int height, render::Pixel fill = render::kBlack)
       : image(width, height, fill), handle(render::RegisterImage(&image)) {}
   TestSurface(int width, int height, const std::vector<render::Pixel>& pixels) : TestSurface(width, height) {
-    image.pixels = pixels;
+    image = render::PixelImage::FromPixels(width, height, pixels);
   }
   ~TestSurface() { render::ReleaseImage(handle); }
   TestSurface(const TestSurface&) = delete;
