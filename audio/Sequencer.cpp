@@ -1,15 +1,14 @@
 #include "audio/Sequencer.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-#include <glib.h>
-
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "audio/FluidSynthLibrary.h"
+#include "audio/LoadingGate.h"
 
 namespace audio {
 namespace detail {
@@ -50,68 +49,56 @@ std::atomic<int> gRunningWorkers{0};
 // seconds more); past this margin a tune that still has not ended is given up.
 constexpr double kEndMarginSeconds = 10.0;
 
-void silentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
-
-void silentGlibHandler(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// Nothing from the audio libraries may reach the console: FluidSynth reports through
-// its log hooks, libasound through its own error handler, and the instrument library
-// FluidSynth tries on files that are not SoundFonts through GLib's log without a domain
-// (it complains about a broken or truncated SoundFont that way).
-void silenceAudioLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
-    snd_lib_error_set_handler(&silentAlsaHandler);
-    g_log_set_handler(nullptr,
-                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                      &silentGlibHandler, nullptr);
-  });
-}
-
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped and the output deleted before the player, synthesizer and settings.
 struct FluidChain {
+  const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
   fluid_audio_driver_t* driver = nullptr;
   fluid_file_renderer_t* renderer = nullptr;
 
-  FluidChain() = default;
+  explicit FluidChain(const FluidSynthLibrary& library) : fs(library) {}
   FluidChain(const FluidChain&) = delete;
   FluidChain& operator=(const FluidChain&) = delete;
   ~FluidChain() {
-    if (player) fluid_player_stop(player);
-    if (driver) delete_fluid_audio_driver(driver);
-    if (renderer) delete_fluid_file_renderer(renderer);
-    if (player) delete_fluid_player(player);
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
+    if (player) fs.fluid_player_stop(player);
+    if (driver) fs.delete_fluid_audio_driver(driver);
+    if (renderer) fs.delete_fluid_file_renderer(renderer);
+    if (player) fs.delete_fluid_player(player);
+    if (synth) fs.delete_fluid_synth(synth);
+    if (settings) fs.delete_fluid_settings(settings);
   }
 };
 
-bool configure(fluid_settings_t* settings, const SequencerOptions& options) {
+bool configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const SequencerOptions& options) {
   bool ok = true;
+  // Only the instruments the tune selects have their samples read, not the whole
+  // SoundFont (the default one holds about 6 MB of them), and 32 voices instead of 256:
+  // the tune never sounds more than 16 at once. Together that keeps about 8 MiB less
+  // memory and cuts the SoundFont load from tens of milliseconds to a few.
+  ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
+  ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
   switch (options.output) {
     case SequencerOutput::AudioDevice:
       // FluidSynth's own default driver, with a roomier buffer than its default of
       // 16 periods of 64 frames (23 ms): background music needs no low latency, and a
       // busy machine then underruns far less. Stopping drops whatever is buffered.
-      ok &= fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
-      ok &= fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
+      ok &= fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
+      ok &= fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
       break;
     case SequencerOutput::WavFileRealTime:
-      ok &= fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
-      ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-      ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-      ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
+      ok &= fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
       break;
     case SequencerOutput::WavFileFast:
-      ok &= fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-      ok &= fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-      ok &= fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
-      ok &= fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
+      ok &= fs.fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
+      ok &= fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
       break;
   }
   return ok;
@@ -134,11 +121,12 @@ PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
   std::unique_lock lock(job.mutex);
   while (true) {
     if (job.cancel) return PlaybackOutcome::Cancelled;
-    if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
+    if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
+      return PlaybackOutcome::PlayedToEnd;
     const auto now = Clock::now();
     if (now >= deadline) return PlaybackOutcome::TimedOut;
     if (!released && now >= releaseAt) {
-      fluid_synth_all_notes_off(chain.synth, -1);
+      chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
       released = true;
     }
     job.changed.wait_for(lock, std::chrono::milliseconds(50));
@@ -149,52 +137,58 @@ PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
 PlaybackOutcome renderToEnd(SequencerJob& job, const FluidChain& chain) {
   double sampleRate = 44100.0;
   int blockFrames = 64;
-  fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
-  fluid_settings_getint(chain.settings, "audio.period-size", &blockFrames);
+  chain.fs.fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
+  chain.fs.fluid_settings_getint(chain.settings, "audio.period-size", &blockFrames);
   const double blocksPerSecond = sampleRate / blockFrames;
   const double releaseBlock = (job.tuneSeconds + kReleaseAfterEndSeconds) * blocksPerSecond;
   const double maxBlocks = (job.tuneSeconds + kEndMarginSeconds) * blocksPerSecond;
   for (double block = 0; block < maxBlocks; ++block) {
     if (job.cancel.load()) return PlaybackOutcome::Cancelled;
-    if (fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::PlayedToEnd;
-    if (block == std::floor(releaseBlock)) fluid_synth_all_notes_off(chain.synth, -1);
-    if (fluid_file_renderer_process_block(chain.renderer) != FLUID_OK) return PlaybackOutcome::NoAudioOutput;
+    if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
+      return PlaybackOutcome::PlayedToEnd;
+    if (block == std::floor(releaseBlock)) chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
+    if (chain.fs.fluid_file_renderer_process_block(chain.renderer) != FLUID_OK)
+      return PlaybackOutcome::NoAudioOutput;
   }
   return PlaybackOutcome::TimedOut;
 }
 
 PlaybackOutcome playJob(SequencerJob& job) {
-  FluidChain chain;
-  chain.settings = new_fluid_settings();
-  if (!chain.settings || !configure(chain.settings, job.options)) return PlaybackOutcome::SetupFailed;
-  chain.synth = new_fluid_synth(chain.settings);
+  if (!WaitForLoadingGate(job.cancel)) return PlaybackOutcome::Cancelled;
+  const FluidSynthLibrary* library = LoadFluidSynth();
+  if (library == nullptr) return PlaybackOutcome::NoSynthesizer;
+  const FluidSynthLibrary& fs = *library;
+  FluidChain chain(fs);
+  chain.settings = fs.new_fluid_settings();
+  if (!chain.settings || !configure(fs, chain.settings, job.options)) return PlaybackOutcome::SetupFailed;
+  chain.synth = fs.new_fluid_synth(chain.settings);
   if (!chain.synth) return PlaybackOutcome::SetupFailed;
   if (job.cancel) return PlaybackOutcome::Cancelled;
 
   // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
-  if (fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
+  if (fs.fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
     return PlaybackOutcome::NoSoundFont;
   }
   if (job.cancel) return PlaybackOutcome::Cancelled;
 
-  chain.player = new_fluid_player(chain.synth);
+  chain.player = fs.new_fluid_player(chain.synth);
   if (!chain.player) return PlaybackOutcome::SetupFailed;
-  if (fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
+  if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
     return PlaybackOutcome::SetupFailed;
   }
 
   if (job.options.output == SequencerOutput::WavFileFast) {
-    chain.renderer = new_fluid_file_renderer(chain.synth);
+    chain.renderer = fs.new_fluid_file_renderer(chain.synth);
     if (!chain.renderer) return PlaybackOutcome::NoAudioOutput;
-    if (fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
+    if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
     return renderToEnd(job, chain);
   }
 
   // Opening a device can also take a while, or fail when there is none.
-  chain.driver = new_fluid_audio_driver(chain.settings, chain.synth);
+  chain.driver = fs.new_fluid_audio_driver(chain.settings, chain.synth);
   if (!chain.driver) return PlaybackOutcome::NoAudioOutput;
   if (job.cancel) return PlaybackOutcome::Cancelled;
-  if (fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
+  if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
   return waitForEnd(job, chain);
 }
 
@@ -225,7 +219,6 @@ Sequencer::~Sequencer() { stop(); }
 
 bool Sequencer::play() {
   stop();
-  silenceAudioLibraries();
   auto job = std::make_shared<SequencerJob>();
   job->midi = midi_;
   job->tuneSeconds = tuneSeconds_;

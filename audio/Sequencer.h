@@ -46,6 +46,7 @@ enum class PlaybackOutcome {
   NoSoundFont,    // the SoundFont could not be loaded
   NoAudioOutput,  // the audio driver or WAV writer could not be created
   SetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
+  NoSynthesizer,  // the FluidSynth library could not be loaded
 };
 
 class Sequencer {

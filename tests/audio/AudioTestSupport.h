@@ -22,8 +22,9 @@ namespace audio {
 
 // Lets test failures name the outcome instead of dumping its bytes.
 inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
-  static const char* const kNames[] = {"NotStarted", "Running",     "PlayedToEnd",   "Cancelled",
-                                       "TimedOut",   "NoSoundFont", "NoAudioOutput", "SetupFailed"};
+  static const char* const kNames[] = {"NotStarted",    "Running",     "PlayedToEnd",
+                                       "Cancelled",     "TimedOut",    "NoSoundFont",
+                                       "NoAudioOutput", "SetupFailed", "NoSynthesizer"};
   *out << kNames[static_cast<int>(outcome)];
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AudioTestSupport.h"
+#include "audio/LoadingGate.h"
 #include "audio/MciDevices.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
@@ -148,6 +149,53 @@ TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
   EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
   const Wav wav = readWav(dir / "out.wav");
   EXPECT_LE(wav.peak(0.0, wav.seconds()), kSilent);
+}
+
+// Releases the loading gate however the test ends, so later tests are not held.
+struct HeldLoading {
+  HeldLoading() { audio::HoldBackgroundLoading(); }
+  ~HeldLoading() { audio::ReleaseBackgroundLoading(); }
+  HeldLoading(const HeldLoading&) = delete;
+  HeldLoading& operator=(const HeldLoading&) = delete;
+};
+
+TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
+  TempDir dir;
+  const Bytes tune = melodyFile({60, 64});
+  {
+    // Released while the worker waits: the tune then plays as usual.
+    HeldLoading held;
+    Sequencer sequencer = makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "released.wav"));
+    ASSERT_TRUE(sequencer.play());
+    EXPECT_FALSE(sequencer.waitUntilFinished(300ms));
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Running);
+    EXPECT_FALSE(std::filesystem::exists(dir / "released.wav")) << "nothing is set up while held";
+    audio::ReleaseBackgroundLoading();
+    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
+    EXPECT_GT(readWav(dir / "released.wav").peak(0.05, 0.45), kAudible);
+  }
+  {
+    // Stopped while held: the worker ends at once, having set nothing up.
+    HeldLoading held;
+    Sequencer sequencer = makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "stopped.wav"));
+    ASSERT_TRUE(sequencer.play());
+    sequencer.stop();
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
+  }
+  {
+    // Never released (a window that is never painted): the tune still comes, after the
+    // hold limit.
+    HeldLoading held;
+    Sequencer sequencer =
+        makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "unreleased.wav"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sequencer.play());
+    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, audio::kLoadingHoldLimit);
+    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
+  }
 }
 
 // Points TMPDIR at `path` (so new temporary directories are made there) while it lives.

@@ -67,7 +67,8 @@ class PackageContents(unittest.TestCase):
         self.assertRegex(field("Maintainer"), r"^\S.* <[^<>@\s]+@[^<>@\s]+>$")
         summary, *details = field("Description").splitlines()
         self.assertTrue(summary and details, "a summary and a long description")
-        # Read from the program by dpkg-shlibdeps, so each comes with a version bound.
+        # Read from the program by dpkg-shlibdeps (FluidSynth, loaded at run time, is named by
+        # the build), so each comes with a version bound.
         depends = field("Depends")
         for library in ("libqt6widgets6", "libfluidsynth3", "libx11-6", "libc6"):
             self.assertRegex(depends, rf"(^|, ){library}( \(>= [^)]+\))?(,|$)")

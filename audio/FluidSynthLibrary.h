@@ -1,0 +1,50 @@
+#pragma once
+// FluidSynth, loaded by the music worker when a tune first starts rather than by the
+// dynamic loader when the program starts. The library and the forty or so it pulls in
+// (sound servers, codecs, GLib) take a new process about 15 ms to map and initialise;
+// loaded at start-up, all of that would come before the window's first frame.
+//
+// The header supplies the types and signatures; the functions are reached through this
+// table, filled once from the loaded library.
+
+#include <fluidsynth.h>
+
+namespace audio {
+
+// Every FluidSynth function the program calls, by its own name.
+#define VARLO_FLUIDSYNTH_FUNCTIONS(X) \
+  X(fluid_set_log_function)           \
+  X(new_fluid_settings)               \
+  X(delete_fluid_settings)            \
+  X(fluid_settings_setint)            \
+  X(fluid_settings_setstr)            \
+  X(fluid_settings_getint)            \
+  X(fluid_settings_getnum)            \
+  X(new_fluid_synth)                  \
+  X(delete_fluid_synth)               \
+  X(fluid_synth_sfload)               \
+  X(fluid_synth_all_notes_off)        \
+  X(new_fluid_player)                 \
+  X(delete_fluid_player)              \
+  X(fluid_player_add_mem)             \
+  X(fluid_player_play)                \
+  X(fluid_player_stop)                \
+  X(fluid_player_get_status)          \
+  X(new_fluid_audio_driver)           \
+  X(delete_fluid_audio_driver)        \
+  X(new_fluid_file_renderer)          \
+  X(delete_fluid_file_renderer)       \
+  X(fluid_file_renderer_process_block)
+
+struct FluidSynthLibrary {
+#define VARLO_FLUIDSYNTH_POINTER(name) decltype(&::name) name = nullptr;
+  VARLO_FLUIDSYNTH_FUNCTIONS(VARLO_FLUIDSYNTH_POINTER)
+#undef VARLO_FLUIDSYNTH_POINTER
+};
+
+// Loads the library on first use (safe from any thread, done once) and silences the
+// audio libraries' console messages. Null when the library or one of its functions is
+// missing: then there is simply no music.
+const FluidSynthLibrary* LoadFluidSynth();
+
+}  // namespace audio
