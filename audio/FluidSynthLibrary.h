@@ -37,6 +37,8 @@ namespace audio {
   X(fluid_file_renderer_process_block)
 
 struct FluidSynthLibrary {
+// The argument is a function's name, used as a name: it cannot be parenthesised.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define VARLO_FLUIDSYNTH_POINTER(name) decltype(&::name) name = nullptr;
   VARLO_FLUIDSYNTH_FUNCTIONS(VARLO_FLUIDSYNTH_POINTER)
 #undef VARLO_FLUIDSYNTH_POINTER
