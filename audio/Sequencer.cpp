@@ -77,7 +77,7 @@ bool configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const Se
   // Only the instruments the tune selects have their samples read, not the whole
   // SoundFont (the default one holds about 6 MB of them), and 32 voices instead of 256:
   // the tune never sounds more than 16 at once. Together that keeps about 8 MiB less
-  // memory and cuts the SoundFont load from tens of milliseconds to a few.
+  // memory, and the SoundFont loads in about two thirds of the time (50-70 to 32-44 ms).
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
   switch (options.output) {
