@@ -2,7 +2,8 @@
 // Plays one MIDI tune through FluidSynth on a background worker thread.
 //
 // The constructor only stores the (already checked) file bytes. play() starts a worker
-// that builds the whole chain (settings, synthesizer, SoundFont, player, output), plays
+// that waits for the loading gate (LoadingGate.h), loads the FluidSynth library on first
+// use, builds the whole chain (settings, synthesizer, SoundFont, player, output), plays
 // the tune once from its beginning and tears everything down when it ends. stop() asks
 // the worker to cancel and waits only briefly for it: a worker busy loading a SoundFont
 // or opening an audio device finishes its teardown on its own, touching nothing but the
