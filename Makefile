@@ -6,6 +6,7 @@ BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
+BUILD_DIRS := $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
@@ -20,12 +21,15 @@ PACKAGES := build-essential cmake pkg-config \
 	xvfb xdotool python3 python3-xlib \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
-	clang-format clang-tidy \
+	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz soak bench package lint clean
+# The Python scripts (tests, soak, benchmarks, tools) import their shared fixtures from here.
+PYTHON := PYTHONPATH=$(CURDIR)/tests/support /usr/bin/python3 -W ignore::ResourceWarning
+
+.PHONY: all deps configure build run test test-sanitize fuzz soak bench package screenshot lint clean
 
 all: build
 
@@ -66,41 +70,50 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
 
-# libFuzzer targets (built with clang, apart from everything else), each run for
-# FUZZ_SECONDS in turn at low priority; see fuzz/run.sh.
+# libFuzzer targets, in a tree of their own where clang instruments every source (see
+# cmake/Fuzzing.cmake), each run for FUZZ_SECONDS in turn at low priority; see fuzz/run.sh.
+FUZZ_TARGETS := fuzz_bitblt fuzz_mci_command fuzz_midi_file
 fuzz: deps
-	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVARLO_BUILD_FUZZ=ON -DVARLO_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_SEED)
 
 # The real window under a seeded storm of keys and clicks for SOAK_SECONDS, with the tune
 # playing; prints the memory curve (tests/soak/soak.py).
 soak: build
-	VARLO_BIN=$(abspath $(BUILD_DIR))/varlo VARLO_ASSETS=$(CURDIR)/assets SOAK_SECONDS=$(SOAK_SECONDS) \
-	  /usr/bin/python3 -W ignore::ResourceWarning tests/soak/soak.py
+	VARLO_BIN=$(abspath $(BUILD_DIR))/varlo VARLO_BUILD_DIR=$(abspath $(BUILD_DIR)) VARLO_ASSETS=$(CURDIR)/assets \
+	  SOAK_SECONDS=$(SOAK_SECONDS) $(PYTHON) tests/soak/soak.py
 
 # Benchmarks, apart from the tests: an optimised build of what they run, then one table
 # (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose
-	/usr/bin/python3 bench/run_bench.py $(BENCH_DIR)
+	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR)
 
 # The Debian package, made with CPack (packaging/CMakeLists.txt):
 # $(BUILD_DIR)/varlo_<version>_<architecture>.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# The README's picture of the window, made from a real window under Xvfb.
+screenshot: build
+	VARLO_BUILD_DIR=$(abspath $(BUILD_DIR)) VARLO_ASSETS=$(CURDIR)/assets \
+	  $(PYTHON) tools/screenshot/make_screenshot.py $(BUILD_DIR)/varlo docs/screenshot.png
+
 # Formatting and static checks; any finding fails. clang-format (.clang-format) over every
-# tracked C++ file, then clang-tidy (.clang-tidy) over the sources the program, tests,
-# tools, benchmarks and fuzz targets compile, from the compile commands of configured
-# trees of their own (nothing needs building; moc and resource files are left out).
+# tracked C++ file, then clang-tidy (.clang-tidy) over every source the project compiles
+# (program, tests, tools, benchmarks and fuzz targets), from the compile commands of a
+# configured tree of its own (nothing needs building; moc and resource files are left
+# out), then flake8 (.flake8) over every tracked Python file.
 lint: deps
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON > /dev/null
-	cmake -S fuzz -B $(LINT_DIR)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > /dev/null
-	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|game|render|tools|tests|bench)/'
-	run-clang-tidy -p $(LINT_DIR)-fuzz -j $(JOBS) -quiet '^$(CURDIR)/fuzz/'
+	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON \
+	  -DVARLO_BUILD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|game|platform|render|tools|tests|bench|fuzz)/'
+	git ls-files -z -- '*.py' | xargs -0 flake8
 
+# Every tree the targets above make.
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIRS)

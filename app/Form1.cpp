@@ -13,7 +13,7 @@
 #include "game/Setup.h"
 #include "game/WalkCycle.h"
 #include "render/Compose.h"
-#include "render/Pictures.h"
+#include "platform/Pictures.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
   return control;
 }
 
-render::PictureBox* Surface(QWidget* parent, const char* name, render::Pixel background) {
-  auto* surface = new render::PictureBox(background, parent);
+platform::PictureBox* Surface(QWidget* parent, const char* name, render::Pixel background) {
+  auto* surface = new platform::PictureBox(background, parent);
   surface->setObjectName(QString::fromLatin1(name));
   return surface;
 }
@@ -66,11 +66,11 @@ void Form1::BuildControls() {
   // Shown, but placed outside the client area where it is never seen; it never takes
   // the focus.
   picPlayer = Surface(this, "picPlayer", render::kWhite);
-  picPlayer->SetPicture(render::SpriteSheetPicture());
+  picPlayer->SetPicture(platform::SpriteSheetPicture());
   picPlayer->move(320, 240);
 
   picTile[0] = Surface(this, "picTile0", render::kWhite);
-  picTile[0]->SetPicture(render::GrassTilePicture());
+  picTile[0]->SetPicture(platform::GrassTilePicture());
   picTile[0]->move(204, 164);
   picTile[0]->hide();
 
@@ -98,9 +98,9 @@ void Form1::WireHandlers() {
   connect(optWalk, &QRadioButton::clicked, this, &Form1::optWalk_Click);
   connect(optRun, &QRadioButton::clicked, this, &Form1::optRun_Click);
   connect(optPlod, &QRadioButton::clicked, this, &Form1::optPlod_Click);
-  connect(Front, &render::PictureBox::KeyDown, this,
+  connect(Front, &platform::PictureBox::KeyDown, this,
           [this](int keyCode, int shift) { Front_KeyDown(keyCode, shift); });
-  connect(Front, &render::PictureBox::KeyUp, this,
+  connect(Front, &platform::PictureBox::KeyUp, this,
           [this](int keyCode, int shift) { Front_KeyUp(keyCode, shift); });
 }
 

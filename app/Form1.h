@@ -9,7 +9,7 @@
 #include "game/KeyTable.h"
 #include "game/Move.h"
 #include "game/RunLoop.h"
-#include "render/PictureBox.h"
+#include "platform/PictureBox.h"
 
 class QPushButton;
 class QRadioButton;
@@ -30,10 +30,10 @@ class Form1 : public QWidget, private game::LoopStages {
   Form1& operator=(const Form1&) = delete;
 
   // Controls, as designed.
-  render::PictureBox* Front;                   // the play view
-  render::PictureBox* Back;                    // the hidden buffer each frame is built in
-  render::PictureBox* picPlayer;               // the sprite sheet, outside the client area
-  std::array<render::PictureBox*, 1> picTile;  // the grass tile
+  platform::PictureBox* Front;                   // the play view
+  platform::PictureBox* Back;                    // the hidden buffer each frame is built in
+  platform::PictureBox* picPlayer;               // the sprite sheet, outside the client area
+  std::array<platform::PictureBox*, 1> picTile;  // the grass tile
   QRadioButton* optPlod;
   QRadioButton* optWalk;
   QRadioButton* optRun;

@@ -2,19 +2,19 @@
 
 #include <QApplication>
 
-#include "app/AutoRepeat.h"
-#include "app/FirstPaint.h"
+#include "platform/AutoRepeat.h"
+#include "platform/FirstPaint.h"
 #include "app/Form1.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
 
 int RunDemo(const std::function<void(Form1&)>& attach) {
-  EnableDetectableAutoRepeat();
+  platform::EnableDetectableAutoRepeat();
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.
   audio::HoldBackgroundLoading();
   Form1 form(&audio::mciSendStringA);
-  AfterFirstPaint(&form, audio::ReleaseBackgroundLoading);
+  platform::AfterFirstPaint(&form, audio::ReleaseBackgroundLoading);
   if (attach) attach(form);
   form.show();
   return QApplication::exec();

@@ -10,15 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/Rounding.h"
 #include "game/Setup.h"
+#include "platform/Pictures.h"
 #include "render/BitBlt.h"
-#include "render/Bmp.h"
 #include "render/Compose.h"
 #include "render/DrawingHandles.h"
 
@@ -31,15 +29,12 @@ constexpr int kViewHeight = 147;
 
 PixelImage LoadAsset(const char* name) {
   const std::string path = std::string(VARLO_ASSETS_DIR) + "/" + name;
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
-  auto image = render::DecodeBmp24(bytes);
-  if (!image) {
+  PixelImage image = platform::LoadPicture(QString::fromStdString(path));
+  if (image.width == 0) {
     std::fprintf(stderr, "cannot decode %s\n", path.c_str());
     std::exit(1);
   }
-  return *image;
+  return image;
 }
 
 // A QImage copy of a pixel buffer: the words are RGB32's own layout.

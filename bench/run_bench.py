@@ -26,11 +26,10 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "window"))
-import harness  # noqa: E402
+import harness
+from Xlib import X, display as xdisplay
 
-from Xlib import X, display as xdisplay  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Client-area points of the controls (see app/Form1.cpp; bare_window.cpp copies them).
 OPTION = {"Plod": (20, 168), "Walk": (20, 184), "Run": (20, 198)}

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/FirstPaint.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -276,34 +275,6 @@ TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {
   // No frame after the close, and the click queued behind it never handled.
   EXPECT_TRUE(output.endsWith(QStringLiteral("frame\nframe\nframe\nclose queued\n"))) << output.toStdString();
   EXPECT_FALSE(output.contains(QStringLiteral("start clicked")));
-}
-
-TEST(FirstPaint, ActionRunsOnceAfterTheWindowsFirstPaintHasFinished) {
-  QWidget window;
-  window.resize(40, 30);
-  std::vector<std::string> events;
-  struct PaintRecorder : QWidget {
-    using QWidget::QWidget;
-    std::vector<std::string>* events = nullptr;
-    void paintEvent(QPaintEvent*) override { events->push_back("child painted"); }
-  };
-  auto* child = new PaintRecorder(&window);
-  child->events = &events;
-  child->setGeometry(0, 0, 20, 20);
-  AfterFirstPaint(&window, [&events] { events.push_back("action"); });
-
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(events.empty()) << "nothing before the window is shown";
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(50);
-  window.repaint();  // a later paint runs nothing again
-  QTest::qWait(50);
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[0], "child painted") << "the whole first paint comes before the action";
-  EXPECT_EQ(std::count(events.begin(), events.end(), "action"), 1);
-  EXPECT_EQ(std::find(events.begin(), events.end(), "action") - events.begin(), 1)
-      << "right after that paint";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 #include "audio/Mci.h"
 #include "audio/MciDevices.h"
 #include "audio/MciError.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "AudioTestSupport.h"
+#include "support/AudioTestSupport.h"
 #include "audio/LoadingGate.h"
 #include "audio/MciDevices.h"
 #include "audio/MidiFile.h"

@@ -12,9 +12,8 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "window"))
-import harness  # noqa: E402
-from test_window_music import PulseServer, loudest_sample, stop_recorder  # noqa: E402
+import harness
+from pulse import PulseServer, loudest_sample, stop_recorder
 
 BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("VARLO_SOURCE_DIR", "")

@@ -20,9 +20,8 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
-import harness  # noqa: E402
-import test_window_music  # noqa: E402  (its private sound server)
+import harness
+import pulse
 
 SECONDS = float(os.environ.get("SOAK_SECONDS", "600"))
 SEED = int(os.environ.get("SOAK_SEED", "1"))
@@ -108,7 +107,7 @@ class Soak(harness.WindowTest):
     def test_storm_of_keys_and_clicks_for_a_long_run(self):
         environment = {}
         if shutil.which("pulseaudio") and shutil.which("pactl"):
-            pulse = test_window_music.PulseServer()
+            pulse = pulse.PulseServer()
             self.addCleanup(pulse.stop)
             environment = {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime}
         shutil.copy(os.path.join(harness.ASSETS, "tune.mid"), os.path.join(self.workdir, "tune.mid"))

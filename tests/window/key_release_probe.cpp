@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <cstdio>
 
-#include "app/AutoRepeat.h"
+#include "platform/AutoRepeat.h"
 #include "app/Form1.h"
 
 namespace {
@@ -29,7 +29,7 @@ class ReleaseLogger : public QObject {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  EnableDetectableAutoRepeat();
+  platform::EnableDetectableAutoRepeat();
   Form1 form(&NoMusic);
   ReleaseLogger logger;
   form.Front->installEventFilter(&logger);

@@ -1,11 +1,8 @@
 """The real program in a real window: size, the blank view, Start, frames, closing."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-import harness  # noqa: E402
+import harness
 
 
 class WindowBasics(harness.WindowTest):

@@ -2,11 +2,9 @@
 detectable auto-repeat, so holding a key sends no release until it comes up."""
 
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-import harness  # noqa: E402
+import harness
 
 PROBE = os.environ.get("VARLO_KEY_PROBE", "")
 

@@ -1,17 +1,13 @@
 """The tune in the real program: the picture is the same with or without tune.mid, and
 with a sound server the tune is heard from start-up and falls silent when the window closes."""
 
-import array
 import os
 import shutil
-import subprocess
-import sys
 import time
 import unittest
-import wave
 
-sys.path.insert(0, os.path.dirname(__file__))
-import harness  # noqa: E402
+import harness
+from pulse import PulseServer, loudest_sample, stop_recorder
 
 TUNE = os.environ.get("VARLO_TUNE", "")
 
@@ -40,44 +36,6 @@ class TuneOrNot(harness.WindowTest):
         program = os.path.join(self.workdir, "varlo")
         shutil.copy(harness.VARLO, program)
         run_first_frame(self, self.workdir, program=program)
-
-
-class PulseServer:
-    """A private sound server with one null sink, whose monitor can be recorded."""
-
-    def __init__(self):
-        self.runtime = harness.private_runtime_dir("varlo-pulse-")
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
-        self.process = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-             "--load=module-null-sink sink_name=s", "--load=module-native-protocol-unix"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 15
-        while subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode != 0:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("the sound server did not start")
-            time.sleep(0.1)
-
-    def record(self, path):
-        return subprocess.Popen(["parec", "-d", "s.monitor", "--file-format=wav", path], env=self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def stop(self):
-        harness.stop_server(self.process, self.runtime)
-
-
-def loudest_sample(path):
-    """The largest absolute 16-bit sample value in a recording (0 for silence)."""
-    with wave.open(path, "rb") as recording:
-        if recording.getsampwidth() != 2:
-            raise AssertionError("expected 16-bit samples")
-        samples = array.array("h", recording.readframes(recording.getnframes()))
-    return max((abs(s) for s in samples), default=0)
-
-
-def stop_recorder(recorder):
-    recorder.terminate()
-    recorder.wait(5)
 
 
 @unittest.skipUnless(shutil.which("pulseaudio") and shutil.which("parec"), "needs pulseaudio and parec")

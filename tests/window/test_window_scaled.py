@@ -1,11 +1,8 @@
 """On a display scaled by 2 every view pixel becomes a crisp 2 x 2 block of the same colour."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-import harness  # noqa: E402
+import harness
 
 SCALE = 2
 

@@ -1,13 +1,10 @@
 """Walking in the real window: a held arrow key moves and turns the character at the
 chosen pace, and Escape stops the loop."""
 
-import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-import harness  # noqa: E402
+import harness
 
 WALK_STEP_MS = 11  # steps at "Walk" are at least 11 ms apart
 

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <vector>
 
-#include "render/Bmp.h"
+#include "tools/art/BmpWriter.h"
 #include "tools/art/ArtSource.h"
 
 namespace {
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     const art::Art pictures = art::LoadArt(argv[1]);
     const std::filesystem::path outputDir = argv[2];
     std::filesystem::create_directories(outputDir);
-    WriteFile(outputDir / "sprites.bmp", render::EncodeBmp24(pictures.sheet));
-    WriteFile(outputDir / "tile.bmp", render::EncodeBmp24(pictures.tile));
+    WriteFile(outputDir / "sprites.bmp", art::EncodeBmp24(pictures.sheet));
+    WriteFile(outputDir / "tile.bmp", art::EncodeBmp24(pictures.tile));
   } catch (const std::exception& error) {
     std::cerr << "make_art: " << error.what() << "\n";
     return 1;

@@ -1,4 +1,4 @@
-#include "CharacterIcon.h"
+#include "tools/icon/CharacterIcon.h"
 
 #include "game/GameState.h"
 

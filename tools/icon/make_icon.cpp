@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "CharacterIcon.h"
+#include "tools/icon/CharacterIcon.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -12,8 +12,7 @@ import sys
 import tempfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "window"))
-import harness  # noqa: E402
+import harness
 
 
 def write_png(path, rows):

@@ -1,4 +1,4 @@
-#include "TuneScore.h"
+#include "tools/tune/TuneScore.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "TuneScore.h"
+#include "tools/tune/TuneScore.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioTestSupport.h"
-#include "TuneScore.h"
+#include "support/AudioTestSupport.h"
+#include "tools/tune/TuneScore.h"
 #include "audio/MidiFile.h"
 
 namespace {

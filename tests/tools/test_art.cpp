@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "render/Bmp.h"
+
+#include "platform/Pictures.h"
 #include "render/PixelImage.h"
 #include "tools/art/ArtSource.h"
 
@@ -41,14 +44,11 @@ std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+// The picture as the program reads it.
 PixelImage DecodeAsset(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = ReadAsset(name);
-  const auto image = render::DecodeBmp24(bytes);
-  if (!image) {
-    ADD_FAILURE() << name << " does not decode";
-    return {};
-  }
-  return *image;
+  PixelImage image = platform::LoadPicture(QString::fromStdString(std::string(VARLO_ASSETS_DIR) + "/" + name));
+  if (image.width == 0) ADD_FAILURE() << name << " does not decode";
+  return image;
 }
 
 struct AssetFormat {
@@ -82,10 +82,9 @@ TEST(ArtFiles, AreBottomUp24BitBitmapsOfTheirExactSize) {
     EXPECT_EQ(U32(bytes, 46), 0u);
     EXPECT_EQ(U32(bytes, 50), 0u);
 
-    const auto image = render::DecodeBmp24(bytes);
-    ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->width, f.width);
-    EXPECT_EQ(image->height, f.height);
+    const PixelImage image = DecodeAsset(f.name);
+    EXPECT_EQ(image.width, f.width);
+    EXPECT_EQ(image.height, f.height);
   }
 }
 

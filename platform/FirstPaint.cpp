@@ -1,4 +1,4 @@
-#include "app/FirstPaint.h"
+#include "platform/FirstPaint.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <utility>
 
+namespace platform {
 namespace {
 
 // Watches the window's events until its first paint, then queues the action: queued,
@@ -42,3 +43,5 @@ class FirstPaintWatcher : public QObject {
 void AfterFirstPaint(QWidget* window, std::function<void()> action) {
   new FirstPaintWatcher(window, std::move(action));  // owned by the window
 }
+
+}  // namespace platform

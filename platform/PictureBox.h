@@ -7,7 +7,7 @@
 #include "render/DrawingHandles.h"
 #include "render/PixelImage.h"
 
-namespace render {
+namespace platform {
 
 class PictureBox : public QWidget {
   Q_OBJECT
@@ -15,13 +15,13 @@ class PictureBox : public QWidget {
  public:
   // A borderless surface filled with `background`, size 0 x 0 until moved or given a
   // picture. It does not take the keyboard focus unless allowed with setFocusPolicy.
-  PictureBox(Pixel background, QWidget* parent);
+  PictureBox(render::Pixel background, QWidget* parent);
   ~PictureBox() override;
   PictureBox(const PictureBox&) = delete;
   PictureBox& operator=(const PictureBox&) = delete;
 
   // Shows `picture` and takes its size.
-  void SetPicture(PixelImage picture);
+  void SetPicture(render::PixelImage picture);
 
   // Width and height in pixels.
   float ScaleWidth() const { return static_cast<float>(image_.width); }
@@ -32,7 +32,7 @@ class PictureBox : public QWidget {
   void Move(float left, float top, float width, float height);
 
   // Names the persistent image for BitBlt. The same for the surface's whole life.
-  DrawingHandle hDC() const { return handle_; }
+  render::DrawingHandle hDC() const { return handle_; }
 
   // Repaints the surface on screen from its image at once.
   void Refresh();
@@ -40,7 +40,7 @@ class PictureBox : public QWidget {
   // Makes the surface the receiver of keyboard events.
   void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-  const PixelImage& Image() const { return image_; }
+  const render::PixelImage& Image() const { return image_; }
 
  signals:
   // A key went down or up on the surface: key code 0..255 and the modifier state
@@ -57,9 +57,9 @@ class PictureBox : public QWidget {
   void focusOutEvent(QFocusEvent*) override {}
 
  private:
-  Pixel background_;
-  PixelImage image_;
-  DrawingHandle handle_;
+  render::Pixel background_;
+  render::PixelImage image_;
+  render::DrawingHandle handle_;
 };
 
-}  // namespace render
+}  // namespace platform

@@ -1,16 +1,19 @@
-#include "render/PictureBox.h"
+#include "platform/PictureBox.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
 #include "game/Rounding.h"
-#include "render/VirtualKeys.h"
+#include "platform/KeyCodes.h"
 
-namespace render {
+namespace platform {
+
+using render::Pixel;
+using render::PixelImage;
 
 PictureBox::PictureBox(Pixel background, QWidget* parent)
-    : QWidget(parent), background_(background), handle_(RegisterImage(&image_)) {
+    : QWidget(parent), background_(background), handle_(render::RegisterImage(&image_)) {
   // Every paint covers the whole widget with the image: no background erase needed.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -18,7 +21,7 @@ PictureBox::PictureBox(Pixel background, QWidget* parent)
   resize(0, 0);
 }
 
-PictureBox::~PictureBox() { ReleaseImage(handle_); }
+PictureBox::~PictureBox() { render::ReleaseImage(handle_); }
 
 void PictureBox::SetPicture(PixelImage picture) {
   image_ = std::move(picture);
@@ -47,7 +50,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event) {
-  const int code = VirtualKeyFromQt(event->key(), event->modifiers());
+  const int code = KeyCodeFromQt(event->key());
   if (code < 0) return QWidget::keyPressEvent(event);
   emit KeyDown(code, ShiftStateFromQt(event->modifiers()));
 }
@@ -55,9 +58,9 @@ void PictureBox::keyPressEvent(QKeyEvent* event) {
 void PictureBox::keyReleaseEvent(QKeyEvent* event) {
   // Auto-repeat sends release/press pairs while a key is held; the key is still down.
   if (event->isAutoRepeat()) return;
-  const int code = VirtualKeyFromQt(event->key(), event->modifiers());
+  const int code = KeyCodeFromQt(event->key());
   if (code < 0) return QWidget::keyReleaseEvent(event);
   emit KeyUp(code, ShiftStateFromQt(event->modifiers()));
 }
 
-}  // namespace render
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/AutoRepeat.h"
+#include "platform/AutoRepeat.h"
 
 #include <QGuiApplication>
 
@@ -8,9 +8,13 @@
 #include <X11/XKBlib.h>
 // clang-format on
 
+namespace platform {
+
 void EnableDetectableAutoRepeat() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->display() == nullptr) return;
   Bool supported = False;
   XkbSetDetectableAutoRepeat(x11->display(), True, &supported);
 }
+
+}  // namespace platform

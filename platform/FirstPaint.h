@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace platform {
+
 // Runs `action` once, on the window's thread, right after the first paint of `window`
 // has finished (not when it starts). Nothing runs if the window is destroyed first.
 void AfterFirstPaint(QWidget* window, std::function<void()> action);
+
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QString>
 
-#include "CharacterIcon.h"
+#include "tools/icon/CharacterIcon.h"
 
 namespace {
 
