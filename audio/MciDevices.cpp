@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
 
 namespace audio {
@@ -18,13 +19,13 @@ std::string aliasKey(const std::string& alias) {
 
 MciError readError(ReadStatus status) {
   switch (status) {
-    case ReadStatus::Ok:
+    case ReadStatus::kOk:
       return MciError::None;
-    case ReadStatus::NotFound:
+    case ReadStatus::kNotFound:
       return MciError::FileNotFound;
-    case ReadStatus::Unreadable:
+    case ReadStatus::kUnreadable:
       return MciError::FileUnreadable;
-    case ReadStatus::TooLarge:
+    case ReadStatus::kTooLarge:
       return MciError::FileTooLarge;
   }
   return MciError::FileUnreadable;
@@ -61,8 +62,8 @@ MciError MciDevices::open(const std::string& file, const std::string& alias) {
   const std::string key = aliasKey(alias);
   std::lock_guard lock(mutex_);
   if (devices_.count(key) != 0) return MciError::AliasInUse;
-  FileBytes read = readWholeFile(resolveMediaPath(file, bareNameSearchDirs()), kMaxMidiFileBytes);
-  if (read.status != ReadStatus::Ok) return readError(read.status);
+  FileBytes read = FindMediaFile(file, BareNameSearchDirs(), kMaxMidiFileBytes).read;
+  if (read.status != ReadStatus::kOk) return readError(read.status);
   const MidiCheck check = checkMidiFile(read.bytes);
   if (!check.ok) return MciError::NotMidiFile;
   devices_.emplace(key, std::make_unique<Sequencer>(std::move(read.bytes), check.info.seconds, options_));

@@ -1,91 +1,11 @@
 #include "audio/MidiFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <limits>
 #include <system_error>
 
 namespace audio {
-
-std::vector<std::filesystem::path> bareNameSearchDirs() {
-  std::vector<std::filesystem::path> dirs;
-  std::error_code error;
-  std::filesystem::path cwd = std::filesystem::current_path(error);
-  if (!error) dirs.push_back(std::move(cwd));
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && exe.has_parent_path()) {
-    const std::filesystem::path exeDir = exe.parent_path();
-    dirs.push_back(exeDir);
-    // The installed data folder, <prefix>/share/varlo beside <prefix>/bin: found from the
-    // executable rather than a fixed prefix, so a moved or unpacked install still works.
-    dirs.push_back(exeDir.parent_path() / "share" / "varlo");
-  }
-  return dirs;
-}
-
-std::filesystem::path resolveMediaPath(const std::string& name,
-                                       const std::vector<std::filesystem::path>& searchDirs) {
-  if (name.find('/') != std::string::npos || searchDirs.empty()) return name;
-  for (const std::filesystem::path& dir : searchDirs) {
-    std::error_code error;
-    std::filesystem::path candidate = dir / name;
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-  }
-  return searchDirs.front() / name;
-}
-
-FileBytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
-  FileBytes result;
-  // O_NONBLOCK keeps a FIFO or a device from blocking the open; they are refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::NotFound : ReadStatus::Unreadable;
-    return result;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    result.status = ReadStatus::Unreadable;
-    return result;
-  }
-  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-    ::close(fd);
-    result.status = ReadStatus::TooLarge;
-    return result;
-  }
-  // The size may change while we read; read at most one byte past the limit to notice.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t filled = 0;
-  while (true) {
-    if (filled == bytes.size()) {
-      if (bytes.size() > maxBytes) break;
-      bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));
-    }
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      result.status = ReadStatus::Unreadable;
-      return result;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  if (filled > maxBytes) {
-    result.status = ReadStatus::TooLarge;
-    return result;
-  }
-  bytes.resize(filled);
-  result.status = ReadStatus::Ok;
-  result.bytes = std::move(bytes);
-  return result;
-}
 
 namespace {
 

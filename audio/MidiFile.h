@@ -1,12 +1,10 @@
 #pragma once
-// Finding, reading and checking MIDI files before they reach the synthesizer, which
-// would otherwise accept anything and fail later without telling us.
+// Checking MIDI files before they reach the synthesizer, which would otherwise accept
+// anything and fail later without telling us.
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,28 +12,6 @@ namespace audio {
 
 // Nothing larger is read: a tune this size would play for hours.
 inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;
-
-// Where a file name without a directory part is looked for, in order: the current
-// directory, then the directory holding the running executable, then the installed data
-// folder <exe dir>/../share/varlo (the last two when the executable can be found).
-std::vector<std::filesystem::path> bareNameSearchDirs();
-
-// A name with a directory part is returned as given. A bare name is joined to the first
-// search directory where it names a regular file; when there is none, to the first
-// search directory (so that reading it reports the file as missing).
-std::filesystem::path resolveMediaPath(const std::string& name,
-                                       const std::vector<std::filesystem::path>& searchDirs);
-
-enum class ReadStatus { Ok, NotFound, Unreadable, TooLarge };
-
-struct FileBytes {
-  ReadStatus status = ReadStatus::NotFound;
-  std::vector<std::uint8_t> bytes;
-};
-
-// Reads a whole regular file, opened for reading only. Never blocks on FIFOs or devices:
-// anything but a regular file is Unreadable. Files over maxBytes are TooLarge.
-FileBytes readWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 struct MidiFileInfo {
   int format = 0;  // 0 or 1

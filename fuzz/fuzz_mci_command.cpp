@@ -28,6 +28,7 @@
 #include "audio/Mci.h"
 #include "audio/MciCommand.h"
 #include "audio/MciDevices.h"
+#include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
 
 namespace {
@@ -56,7 +57,7 @@ void PrepareWorkDir() {
   FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a working directory");
   gWorkDir = pattern;
   FUZZ_CHECK(::chdir(gWorkDir.c_str()) == 0, "cannot enter %s", gWorkDir.c_str());
-  gOtherDirs = audio::bareNameSearchDirs();
+  gOtherDirs = audio::BareNameSearchDirs();
   FUZZ_CHECK(!gOtherDirs.empty() && gOtherDirs.front() == gWorkDir,
              "the working directory is not searched first");
   gOtherDirs.erase(gOtherDirs.begin());

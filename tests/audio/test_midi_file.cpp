@@ -1,15 +1,13 @@
-// Finding, reading and checking MIDI files before they reach the synthesizer.
+// Checking MIDI files before they reach the synthesizer.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include "support/AudioTestSupport.h"
 #include "audio/MidiFile.h"
+#include "support/AudioTestSupport.h"
 
 namespace {
 
 using audio::checkMidiFile;
-using audio::ReadStatus;
 using namespace audiotest;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -147,62 +145,6 @@ TEST(MidiFileCheck, RejectsEveryTruncation) {
   ASSERT_TRUE(checkMidiFile(file).ok);
   for (std::size_t length = 0; length < file.size(); ++length) {
     EXPECT_FALSE(checkMidiFile(std::span(file).first(length)).ok) << "cut to " << length << " bytes";
-  }
-}
-
-TEST(MidiFileRead, ReadsOnlyRegularFilesWithinTheLimit) {
-  TempDir dir;
-  const Bytes melody = melodyFile({60});
-  writeFile(dir / "tune.mid", melody);
-  writeFile(dir / "empty.mid", {});
-  std::filesystem::create_directory(dir / "folder.mid");
-  ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
-
-  struct Case {
-    std::filesystem::path path;
-    std::size_t limit;
-    ReadStatus expected;
-    std::size_t size;
-  };
-  const Case cases[] = {
-      {dir / "tune.mid", melody.size(), ReadStatus::Ok, melody.size()},
-      {dir / "tune.mid", melody.size() - 1, ReadStatus::TooLarge, 0},
-      {dir / "empty.mid", 16, ReadStatus::Ok, 0},
-      {dir / "missing.mid", 1 << 20, ReadStatus::NotFound, 0},
-      {dir / "tune.mid" / "inside.mid", 1 << 20, ReadStatus::NotFound, 0},
-      {dir / "folder.mid", 1 << 20, ReadStatus::Unreadable, 0},
-      {dir / "pipe.mid", 1 << 20, ReadStatus::Unreadable, 0},  // must not wait for a writer
-      {"/dev/zero", 1 << 20, ReadStatus::Unreadable, 0},
-  };
-  for (const Case& c : cases) {
-    const auto read = audio::readWholeFile(c.path, c.limit);
-    EXPECT_EQ(read.status, c.expected) << c.path;
-    EXPECT_EQ(read.bytes.size(), c.size) << c.path;
-  }
-  EXPECT_EQ(audio::readWholeFile(dir / "tune.mid", 1 << 20).bytes, melody);
-}
-
-TEST(MidiFileRead, LooksForBareNamesInTheSearchDirectoriesInOrder) {
-  TempDir first;
-  TempDir second;
-  writeFile(second / "only-second.mid", {1});
-  writeFile(first / "both.mid", {1});
-  writeFile(second / "both.mid", {1});
-  std::filesystem::create_directory(first / "dir-first.mid");
-  writeFile(second / "dir-first.mid", {1});
-  const std::vector<std::filesystem::path> dirs{first.path(), second.path()};
-
-  const std::pair<std::string, std::filesystem::path> cases[] = {
-      {"only-second.mid", second / "only-second.mid"},
-      {"both.mid", first / "both.mid"},
-      {"dir-first.mid", second / "dir-first.mid"},  // a directory is not the tune
-      {"nowhere.mid", first / "nowhere.mid"},
-      {"sub/both.mid", "sub/both.mid"},  // a directory part is used as given
-      {"./both.mid", "./both.mid"},
-      {"/elsewhere/both.mid", "/elsewhere/both.mid"},
-  };
-  for (const auto& [name, expected] : cases) {
-    EXPECT_EQ(audio::resolveMediaPath(name, dirs), expected) << name;
   }
 }
 

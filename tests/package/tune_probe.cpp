@@ -8,10 +8,12 @@
 #include <cstdio>
 
 #include "audio/Mci.h"
+#include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
 
 int main() {
-  const std::filesystem::path found = audio::resolveMediaPath("tune.mid", audio::bareNameSearchDirs());
+  const std::filesystem::path found =
+      audio::FindMediaFile("tune.mid", audio::BareNameSearchDirs(), audio::kMaxMidiFileBytes).path;
   const std::uint32_t opened =
       audio::mciSendStringA("open tune.mid type sequencer alias tune", nullptr, 0, 0);
   if (opened == 0) audio::mciSendStringA("close tune", nullptr, 0, 0);
