@@ -9,22 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/Design.h"
 #include "game/Movement.h"
 #include "game/Setup.h"
 #include "game/WalkCycle.h"
-#include "render/Compose.h"
 #include "platform/Pictures.h"
+#include "render/Compose.h"
 
 namespace {
 
-// The client area, pixels.
-constexpr int kClientWidth = 164;
-constexpr int kClientHeight = 247;
-
 template <typename Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+Control* Place(Control* control, const char* name, const design::Rect& place) {
   control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(left, top, width, height);
+  control->setGeometry(place.left, place.top, place.width, place.height);
   return control;
 }
 
@@ -42,7 +39,7 @@ Form1::Form1(MusicCommand music, game::GameState& state)
       music_(music),
       state_(state) {
   setWindowTitle(QStringLiteral("Control Varlo"));
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(design::kClientWidth, design::kClientHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -55,32 +52,32 @@ Form1::~Form1() = default;
 
 void Form1::BuildControls() {
   Front = Surface(this, "Front", render::kWhite);
-  Front->Move(3, 6, 158, 147);
+  Front->Move(design::kFront.left, design::kFront.top, design::kFront.width, design::kFront.height);
   Front->setFocusPolicy(Qt::StrongFocus);
 
   // The hidden buffer: its size is set from the view's by every set-up.
   Back = Surface(this, "Back", render::kBlack);
-  Back->Move(202, 45, 296, 304);
+  Back->Move(design::kBack.left, design::kBack.top, design::kBack.width, design::kBack.height);
   Back->hide();
 
   // Shown, but placed outside the client area where it is never seen; it never takes
   // the focus.
   picPlayer = Surface(this, "picPlayer", render::kWhite);
   picPlayer->SetPicture(platform::SpriteSheetPicture());
-  picPlayer->move(320, 240);
+  picPlayer->move(design::kPicPlayerPlace.x, design::kPicPlayerPlace.y);
 
   picTile[0] = Surface(this, "picTile0", render::kWhite);
   picTile[0]->SetPicture(platform::GrassTilePicture());
-  picTile[0]->move(204, 164);
+  picTile[0]->move(design::kPicTilePlace.x, design::kPicTilePlace.y);
   picTile[0]->hide();
 
-  optPlod = Place(new QRadioButton(QStringLiteral("Plod"), this), "optPlod", 6, 160, 154, 17);
-  optWalk = Place(new QRadioButton(QStringLiteral("Walk"), this), "optWalk", 6, 177, 156, 14);
-  optRun = Place(new QRadioButton(QStringLiteral("Run"), this), "optRun", 6, 192, 154, 13);
+  optPlod = Place(new QRadioButton(QStringLiteral("Plod"), this), "optPlod", design::kOptPlod);
+  optWalk = Place(new QRadioButton(QStringLiteral("Walk"), this), "optWalk", design::kOptWalk);
+  optRun = Place(new QRadioButton(QStringLiteral("Run"), this), "optRun", design::kOptRun);
   optWalk->setChecked(true);
 
-  cmdRun = Place(new QPushButton(QStringLiteral("&Start"), this), "cmdRun", 6, 219, 65, 23);
-  cmdStop = Place(new QPushButton(QStringLiteral("&Pause"), this), "cmdStop", 91, 217, 67, 23);
+  cmdRun = Place(new QPushButton(QStringLiteral("&Start"), this), "cmdRun", design::kCmdRun);
+  cmdStop = Place(new QPushButton(QStringLiteral("&Pause"), this), "cmdStop", design::kCmdStop);
   for (QPushButton* button : {cmdRun, cmdStop}) button->setAutoDefault(false);
 
   // Keyboard focus order of the controls that can take it.

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "platform/AutoRepeat.h"
-#include "platform/FirstPaint.h"
 #include "app/Form1.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
+#include "platform/AutoRepeat.h"
+#include "platform/FirstPaint.h"
 
 int RunDemo(const std::function<void(Form1&)>& attach) {
   platform::EnableDetectableAutoRepeat();

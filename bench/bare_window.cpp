@@ -1,5 +1,5 @@
 // The reference for the window measurements: a window with the demo's controls, built
-// from the same toolkit, whose Start runs a bare loop that only shows a fixed 158 x 147
+// from the same toolkit, whose Start runs a bare loop that only shows a fixed view-sized
 // image on the view (repaint) and processes events. No game, no pictures, no music.
 
 #include <QApplication>
@@ -13,17 +13,23 @@
 #include <QScreen>
 
 #include "PassProbe.h"
+#include "game/Design.h"
 
 namespace {
 
+void SetPlace(QWidget* widget, const design::Rect& place) {
+  widget->setGeometry(place.left, place.top, place.width, place.height);
+}
+
 class View : public QWidget {
  public:
-  explicit View(QWidget* parent) : QWidget(parent), image_(158, 147, QImage::Format_RGB32) {
+  explicit View(QWidget* parent)
+      : QWidget(parent), image_(design::kFront.width, design::kFront.height, QImage::Format_RGB32) {
     image_.fill(Qt::white);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    setGeometry(3, 6, 158, 147);
+    SetPlace(this, design::kFront);
   }
 
  protected:
@@ -43,20 +49,20 @@ class BareWindow : public QWidget {
                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Bare Loop"));
-    setFixedSize(164, 247);
+    setFixedSize(design::kClientWidth, design::kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       move(screen->availableGeometry().center() - rect().center());
     }
     view = new View(this);
-    (new QRadioButton(QStringLiteral("Plod"), this))->setGeometry(6, 160, 154, 17);
+    SetPlace(new QRadioButton(QStringLiteral("Plod"), this), design::kOptPlod);
     auto* walk = new QRadioButton(QStringLiteral("Walk"), this);
-    walk->setGeometry(6, 177, 156, 14);
+    SetPlace(walk, design::kOptWalk);
     walk->setChecked(true);
-    (new QRadioButton(QStringLiteral("Run"), this))->setGeometry(6, 192, 154, 13);
+    SetPlace(new QRadioButton(QStringLiteral("Run"), this), design::kOptRun);
     auto* start = new QPushButton(QStringLiteral("&Start"), this);
-    start->setGeometry(6, 219, 65, 23);
+    SetPlace(start, design::kCmdRun);
     auto* pause = new QPushButton(QStringLiteral("&Pause"), this);
-    pause->setGeometry(91, 217, 67, 23);
+    SetPlace(pause, design::kCmdStop);
     for (QPushButton* button : {start, pause}) button->setAutoDefault(false);
     connect(start, &QPushButton::clicked, this, [this] { Run(); });
     connect(pause, &QPushButton::clicked, this, [this] { running_ = false; });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Design.h"
 #include "game/Rounding.h"
 #include "game/Setup.h"
 #include "platform/Pictures.h"
@@ -24,8 +25,8 @@ namespace {
 
 using render::PixelImage;
 
-constexpr int kViewWidth = 158;  // the play view, pixels
-constexpr int kViewHeight = 147;
+constexpr int kViewWidth = design::kFront.width;  // the play view, pixels
+constexpr int kViewHeight = design::kFront.height;
 
 PixelImage LoadAsset(const char* name) {
   const std::string path = std::string(VARLO_ASSETS_DIR) + "/" + name;
@@ -61,7 +62,7 @@ struct Scene {
   game::GameState state;
 
   Scene() {
-    game::ApplySetup(state, {backDC, frontDC, sheetDC, tileDC}, game::kWalkDelay,
+    game::ApplySetup(state, {backDC, frontDC, sheetDC, tileDC}, design::kWalkDelay,
                      static_cast<float>(tile.width), static_cast<float>(tile.height));
     state.PlayerX = 63.0f;
     state.PlayerY = 58.0f;

@@ -26,14 +26,14 @@ import tempfile
 import threading
 import time
 
+import design
 import harness
 from Xlib import X, display as xdisplay
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Client-area points of the controls (see app/Form1.cpp; bare_window.cpp copies them).
-OPTION = {"Plod": (20, 168), "Walk": (20, 184), "Run": (20, 198)}
-STEP_MS = {"Walk": 11, "Run": 2, "Plod": 21}  # a step is due once this many ms have passed
+OPTION = {pace: design.option_point(pace) for pace in design.PACES}
+STEP_MS = design.STEP_MS
 TOLERANCE = {"Walk": 0.03, "Run": 0.10, "Plod": 0.03}
 MIB = 1024 * 1024
 LOOP_PAIRS = 8
@@ -208,7 +208,7 @@ def startup_seconds(session, path, title):
                 window = event.window
         captures = []
         width, height = harness.CLIENT_SIZE
-        rows = (harness.VIEW_ORIGIN[1] + 70, 229)  # through the view, through the buttons
+        rows = (design.VIEW.centre[1], design.START_BUTTON[1])  # through the view, through the buttons
         until = time.monotonic() + 1.0
         while time.monotonic() < until:
             stamp = time.monotonic()
@@ -254,7 +254,7 @@ def step_rates(session, path):
         program.click(harness.START_BUTTON)
         time.sleep(0.3)
         for pace in ("Walk", "Plod", "Run"):
-            # Back to the left edge at a run (126 px take 0.25 s; a busy machine may need
+            # Back to the left edge at a run (crossing the field takes 0.25 s; a busy machine may need
             # more), then the pace to measure.
             program.click(OPTION["Run"])
             for _ in range(10):
@@ -273,7 +273,7 @@ def step_rates(session, path):
             after = program.probe()
             steps = after["steps"] - before["steps"]
             # Every step right from the left edge moves one pixel until the right wall.
-            if after["x"] != min(steps, 126):
+            if after["x"] != min(steps, design.MAX_POSITION[0]):
                 raise RuntimeError(f"{pace}: {steps:.0f} steps counted but the character is at {after['x']}")
             rates[pace] = {"steps": steps, "held": held, "held_in_program": after["held_ms"] / 1000,
                            "rate": steps / held}
@@ -365,8 +365,8 @@ def main():
     for row in rows:
         print(" | ".join(cell.ljust(w) for cell, w in zip(row, widths)))
     print(f"\nCPU times are medians of 15 interleaved repetitions; window figures are medians of "
-          f"alternating runs (loop {LOOP_PAIRS} pairs, start-up {START_PAIRS} pairs). Load average {load_before} before, "
-          f"{load_after} after.")
+          f"alternating runs (loop {LOOP_PAIRS} pairs, start-up {START_PAIRS} pairs). "
+          f"Load average {load_before} before, {load_after} after.")
 
 
 if __name__ == "__main__":

@@ -6,9 +6,9 @@ namespace game {
 
 std::int16_t PaceFromOptions(bool walk, bool run, bool plod, std::int16_t current) {
   std::int16_t speed = current;
-  if (walk) speed = kWalkDelay;
-  if (run) speed = kRunDelay;
-  if (plod) speed = kPlodDelay;
+  if (walk) speed = design::kWalkDelay;
+  if (run) speed = design::kRunDelay;
+  if (plod) speed = design::kPlodDelay;
   return speed;
 }
 
@@ -18,12 +18,12 @@ void ApplySetup(GameState& state, const SurfaceHandles& handles, std::int16_t sp
   state.FrontDC = handles.front;
   state.PlayerDC = handles.player;
   state.TileDC = handles.tile;
-  state.SpriteWidth = 32;
-  state.SpriteHeight = 32;
+  state.SpriteWidth = design::kSpriteCell;
+  state.SpriteHeight = design::kSpriteCell;
   state.MoveDelay = speed;
-  state.StepSize = 1;
-  state.FrameDelay = 100;
-  state.MaxFrame = 1;
+  state.StepSize = design::kStepSize;
+  state.FrameDelay = design::kFrameDelay;
+  state.MaxFrame = design::kMaxFrame;
   state.TileWidth = RoundToInt(tileWidth);
   state.TileHeight = RoundToInt(tileHeight);
 }

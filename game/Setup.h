@@ -1,16 +1,12 @@
 #pragma once
-// The fixed part of set-up: pace, sizes and timing constants.
+// The fixed part of set-up: pace, sizes and timing constants (game/Design.h).
 
 #include <cstdint>
 
+#include "game/Design.h"
 #include "game/GameState.h"
 
 namespace game {
-
-// Step delays in ms for the three paces.
-constexpr std::int16_t kWalkDelay = 10;
-constexpr std::int16_t kRunDelay = 1;
-constexpr std::int16_t kPlodDelay = 20;
 
 // The step delay for the selected pace option. The options are tested one after the
 // other, so with several selected the last wins and with none `current` stays.

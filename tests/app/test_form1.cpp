@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "game/Design.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -19,6 +20,8 @@ void ChooseOption(QRadioButton* option) {
   QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
 }
 
+QRect ToQRect(const design::Rect& r) { return {r.left, r.top, r.width, r.height}; }
+
 bool ViewIsAllWhite(const Form1& form) {
   const auto pixels = form.Front->Image().Pixels();
   return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
@@ -28,7 +31,7 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
   Fixture f;
   Form1& form = f.form;
   EXPECT_EQ(form.windowTitle(), "Control Varlo");
-  EXPECT_EQ(form.size(), QSize(164, 247));
+  EXPECT_EQ(form.size(), QSize(design::kClientWidth, design::kClientHeight));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // not resizable
   EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -39,11 +42,17 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
     QString caption;
     bool visible;
   };
+  const QPoint player(design::kPicPlayerPlace.x, design::kPicPlayerPlace.y);
+  const QPoint tile(design::kPicTilePlace.x, design::kPicTilePlace.y);
   const Control controls[] = {
-      {form.Front, {3, 6, 158, 147}, {}, true},         {form.optPlod, {6, 160, 154, 17}, "Plod", true},
-      {form.optWalk, {6, 177, 156, 14}, "Walk", true},  {form.optRun, {6, 192, 154, 13}, "Run", true},
-      {form.cmdRun, {6, 219, 65, 23}, "&Start", true},  {form.cmdStop, {91, 217, 67, 23}, "&Pause", true},
-      {form.picPlayer, {320, 240, 128, 129}, {}, true}, {form.picTile[0], {204, 164, 16, 16}, {}, false},
+      {form.Front, ToQRect(design::kFront), {}, true},
+      {form.optPlod, ToQRect(design::kOptPlod), "Plod", true},
+      {form.optWalk, ToQRect(design::kOptWalk), "Walk", true},
+      {form.optRun, ToQRect(design::kOptRun), "Run", true},
+      {form.cmdRun, ToQRect(design::kCmdRun), "&Start", true},
+      {form.cmdStop, ToQRect(design::kCmdStop), "&Pause", true},
+      {form.picPlayer, QRect(player, QSize(design::kSheetWidth, design::kSheetHeight)), {}, true},
+      {form.picTile[0], QRect(tile, QSize(design::kTileSize, design::kTileSize)), {}, false},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -82,16 +91,16 @@ TEST(Form1Load, OpensAndPlaysTheTuneThenSetsUp) {
   const game::GameState& s = f.form.State();
   EXPECT_EQ(f.form.Speed, 10);
   EXPECT_EQ(s.MoveDelay, 10);
-  EXPECT_EQ(f.form.Back->ScaleWidth(), 158.0f);
-  EXPECT_EQ(f.form.Back->ScaleHeight(), 147.0f);
+  EXPECT_EQ(f.form.Back->ScaleWidth(), static_cast<float>(design::kFront.width));
+  EXPECT_EQ(f.form.Back->ScaleHeight(), static_cast<float>(design::kFront.height));
   EXPECT_EQ(f.form.Back->pos(), QPoint(0, 0));
   EXPECT_EQ(s.BackDC, f.form.Back->hDC());
   EXPECT_EQ(s.FrontDC, f.form.Front->hDC());
   EXPECT_EQ(s.PlayerDC, f.form.picPlayer->hDC());
   EXPECT_EQ(s.TileDC, f.form.picTile[0]->hDC());
   EXPECT_NE(s.BackDC, 0);
-  EXPECT_EQ(s.TileWidth, 16);
-  EXPECT_EQ(s.TileHeight, 16);
+  EXPECT_EQ(s.TileWidth, design::kTileSize);
+  EXPECT_EQ(s.TileHeight, design::kTileSize);
   EXPECT_EQ(s.PlayerX, 0.0f);
   EXPECT_EQ(s.PlayerY, 0.0f);
   EXPECT_FALSE(f.form.Running);

@@ -12,10 +12,10 @@
 
 #include <functional>
 
-#include "support/AudioTestSupport.h"
 #include "audio/Mci.h"
 #include "audio/MciDevices.h"
 #include "audio/MciError.h"
+#include "support/AudioTestSupport.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "support/AudioTestSupport.h"
 #include "audio/LoadingGate.h"
 #include "audio/MciDevices.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
+#include "support/AudioTestSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ using game::KeyTable;
 constexpr float kViewWidth = 158.0f;
 constexpr float kViewHeight = 147.0f;
 
-GameState ReadyState(std::int16_t speed = game::kWalkDelay) {
+GameState ReadyState(std::int16_t speed = design::kWalkDelay) {
   GameState state;
   game::ApplySetup(state, {}, speed, 16.0f, 16.0f);
   return state;
@@ -122,7 +122,7 @@ TEST(Movement, ClampsToTheViewAndStillTurns) {
 
 TEST(Movement, DiagonalIntoTheCornerStaysInside) {
   FakeClock clock(1000);
-  GameState state = ReadyState(game::kRunDelay);
+  GameState state = ReadyState(design::kRunDelay);
   for (int pass = 0; pass < 2000; ++pass) {
     Pass(state, Holding({game::kKeyDown, game::kKeyRight}));
     clock.Advance(3);
@@ -184,7 +184,7 @@ TEST(Movement, StepsAreMoreThanTheDelayApartAcrossTheWholeCounterRange) {
     std::int16_t delay;
     std::size_t stepsPerSecond;  // 1 + floor(999 / (delay + 1)) with a pass every ms
   };
-  const Pace paces[] = {{game::kWalkDelay, 91}, {game::kRunDelay, 500}, {game::kPlodDelay, 48}};
+  const Pace paces[] = {{design::kWalkDelay, 91}, {design::kRunDelay, 500}, {design::kPlodDelay, 48}};
   // Starting points: an ordinary tick, just below the sign change, just below the wrap.
   const std::uint32_t starts[] = {123456u, 0x7FFFFE00u, 0xFFFFFE00u};
   for (const Pace& pace : paces) {
@@ -218,9 +218,9 @@ TEST(Movement, FirstPassAfterAnyRestStepsAtOnce) {
 
 TEST(Movement, NewPaceAppliesToTheStepAlreadyScheduled) {
   FakeClock clock(1000);
-  GameState state = ReadyState(game::kPlodDelay);
+  GameState state = ReadyState(design::kPlodDelay);
   Pass(state, Holding({game::kKeyRight}));  // next step after tick 1020
-  game::ApplySetup(state, {}, game::kRunDelay, 16, 16);
+  game::ApplySetup(state, {}, design::kRunDelay, 16, 16);
   clock.Set(1020);
   Pass(state, Holding({game::kKeyRight}));
   EXPECT_EQ(state.PlayerX, 1.0f);

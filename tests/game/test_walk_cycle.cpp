@@ -13,7 +13,7 @@ using game::GameState;
 
 GameState MovingState() {
   GameState state;
-  game::ApplySetup(state, {}, game::kWalkDelay, 16, 16);
+  game::ApplySetup(state, {}, design::kWalkDelay, 16, 16);
   state.Moving = true;
   return state;
 }

@@ -7,19 +7,10 @@ import subprocess
 import tempfile
 import unittest
 
+from install_layout import INSTALLED_FILES
+
 BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
 PROBE = os.environ.get("VARLO_TUNE_PROBE", "")
-
-EXPECTED_FILES = {
-    "bin/varlo",
-    "share/varlo/tune.mid",
-    "share/applications/varlo.desktop",
-    "share/icons/hicolor/32x32/apps/varlo.png",
-    "share/icons/hicolor/64x64/apps/varlo.png",
-    "share/man/man6/varlo.6.gz",
-    "share/doc/varlo/copyright",
-    "share/doc/varlo/changelog.gz",
-}
 
 
 class Install(unittest.TestCase):
@@ -31,7 +22,7 @@ class Install(unittest.TestCase):
                        timeout=120)
         found = {os.path.relpath(os.path.join(folder, name), prefix)
                  for folder, _, names in os.walk(prefix) for name in names}
-        self.assertEqual(found, EXPECTED_FILES)
+        self.assertEqual(found, INSTALLED_FILES)
         self.assertTrue(os.access(os.path.join(prefix, "bin/varlo"), os.X_OK))
 
         # The lookup the program links, run from the installed program's folder.

@@ -13,6 +13,7 @@ import time
 import unittest
 
 import harness
+from install_layout import packaged_files
 from pulse import PulseServer, loudest_sample, stop_recorder
 
 BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
@@ -20,17 +21,6 @@ SOURCE_DIR = os.environ.get("VARLO_SOURCE_DIR", "")
 VERSION = os.environ.get("VARLO_VERSION", "")
 PROBE = os.environ.get("VARLO_TUNE_PROBE", "")
 
-# Every file the package installs; folders are not listed.
-EXPECTED_FILES = {
-    "usr/games/varlo",
-    "usr/share/varlo/tune.mid",
-    "usr/share/applications/varlo.desktop",
-    "usr/share/icons/hicolor/32x32/apps/varlo.png",
-    "usr/share/icons/hicolor/64x64/apps/varlo.png",
-    "usr/share/man/man6/varlo.6.gz",
-    "usr/share/doc/varlo/copyright",
-    "usr/share/doc/varlo/changelog.gz",
-}
 
 package = None  # the .deb file, made once for every test here
 unpacked = None  # the folder it was unpacked into
@@ -75,7 +65,7 @@ class PackageContents(unittest.TestCase):
     def test_files_are_the_committed_ones_in_their_places(self):
         found = {os.path.relpath(os.path.join(folder, name), unpacked)
                  for folder, _, names in os.walk(unpacked) for name in names}
-        self.assertEqual(found, EXPECTED_FILES)
+        self.assertEqual(found, packaged_files())
         self.assertTrue(os.access(os.path.join(unpacked, "usr/games/varlo"), os.X_OK))
         same = [("usr/share/varlo/tune.mid", "assets/tune.mid"),
                 ("usr/share/icons/hicolor/32x32/apps/varlo.png", "packaging/icons/varlo-32.png"),

@@ -15,11 +15,11 @@ SOAK_SEED (default 1)."""
 import os
 import random
 import shutil
-import sys
 import tempfile
 import time
 import unittest
 
+import design
 import harness
 import pulse
 
@@ -30,20 +30,15 @@ MAX_GROWTH_KIB = 2 * 1024
 SCREENSHOT_EVERY = 2.0  # seconds
 MEMORY_EVERY = 5.0  # seconds
 
-# Client-area points on the controls (the centres of their left parts).
 CLICK_TARGETS = {
-    "Start": harness.START_BUTTON,
-    "Pause": harness.PAUSE_BUTTON,
-    "Plod": (36, 160 + 17 // 2),
-    "Walk": (36, 177 + 14 // 2),
-    "Run": (36, 192 + 13 // 2),
+    "Start": design.START_BUTTON,
+    "Pause": design.PAUSE_BUTTON,
+    **{pace: design.option_point(pace) for pace in design.PACES},
 }
 CLICK_WEIGHTS = {"Start": 3, "Pause": 2, "Plod": 1, "Walk": 1, "Run": 1}
 ARROWS = ["Left", "Right", "Up", "Down"]
 LETTERS = [chr(c) for c in range(ord("a"), ord("z") + 1)]
-SPRITE = 32
-MAX_X = harness.VIEW_SIZE[0] - SPRITE  # 126
-MAX_Y = harness.VIEW_SIZE[1] - SPRITE  # 115
+MAX_X, MAX_Y = design.MAX_POSITION
 
 
 def resident_kib(pid):
@@ -107,9 +102,9 @@ class Soak(harness.WindowTest):
     def test_storm_of_keys_and_clicks_for_a_long_run(self):
         environment = {}
         if shutil.which("pulseaudio") and shutil.which("pactl"):
-            pulse = pulse.PulseServer()
-            self.addCleanup(pulse.stop)
-            environment = {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime}
+            sound = pulse.PulseServer()
+            self.addCleanup(sound.stop)
+            environment = {"XDG_RUNTIME_DIR": sound.runtime, "HOME": sound.runtime}
         shutil.copy(os.path.join(harness.ASSETS, "tune.mid"), os.path.join(self.workdir, "tune.mid"))
 
         scene = harness.Scene()

@@ -10,17 +10,19 @@ import tempfile
 import time
 import unittest
 
+import design
 from Xlib import X, display as xdisplay, protocol
 
 VARLO = os.environ.get("VARLO_BIN", "")
 ASSETS = os.environ.get("VARLO_ASSETS", "")
 
-CLIENT_SIZE = (164, 247)
-VIEW_ORIGIN = (3, 6)  # the view's top-left corner in the client area
-VIEW_SIZE = (158, 147)
-START_BUTTON = (6 + 65 // 2, 219 + 23 // 2)
-PAUSE_BUTTON = (91 + 67 // 2, 217 + 23 // 2)
+CLIENT_SIZE = design.CLIENT_SIZE
+VIEW_ORIGIN = design.VIEW.origin  # the view's top-left corner in the client area
+VIEW_SIZE = design.VIEW.size
+START_BUTTON = design.START_BUTTON
+PAUSE_BUTTON = design.PAUSE_BUTTON
 WHITE = 0xFFFFFF
+CELL = design.SPRITE_CELL
 
 
 def read_bmp(path):
@@ -185,17 +187,17 @@ class Scene:
             for x in range(VIEW_SIZE[0]):
                 pixel = self.grass(x, y)
                 cx, cy = x - px, y - py
-                if 0 <= cx < 32 and 0 <= cy < 32:
-                    sx, sy = frame * 64 + cx, facing * 32 + cy
-                    pixel = (pixel | self.sheet[sy][sx + 32]) & self.sheet[sy][sx]
+                if 0 <= cx < CELL and 0 <= cy < CELL:
+                    sx, sy = frame * 2 * CELL + cx, facing * CELL + cy
+                    pixel = (pixel | self.sheet[sy][sx + CELL]) & self.sheet[sy][sx]
                 row.append(pixel)
             rows.append(row)
         return rows
 
     def _cell_corner(self, frame, facing):
         """The top-left corner of the character's outline inside its cell."""
-        inside = [(cx, cy) for cy in range(32) for cx in range(32)
-                  if self.sheet[facing * 32 + cy][frame * 64 + 32 + cx] != 0]
+        inside = [(cx, cy) for cy in range(CELL) for cx in range(CELL)
+                  if self.sheet[facing * CELL + cy][frame * 2 * CELL + CELL + cx] != 0]
         return min(cx for cx, _ in inside), min(cy for _, cy in inside)
 
     def find_player(self, view):

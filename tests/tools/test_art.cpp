@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-
+#include "game/Design.h"
 #include "platform/Pictures.h"
 #include "render/PixelImage.h"
 #include "tools/art/ArtSource.h"
@@ -27,7 +26,7 @@ using render::Pixel;
 using render::PixelImage;
 using render::Rgb;
 
-constexpr int kCell = 32;
+constexpr int kCell = design::kSpriteCell;
 constexpr std::array<const char*, 4> kFacingNames = {"up", "right", "down", "left"};
 
 std::vector<std::uint8_t> ReadAsset(const std::string& name) {
@@ -46,7 +45,8 @@ std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 // The picture as the program reads it.
 PixelImage DecodeAsset(const std::string& name) {
-  PixelImage image = platform::LoadPicture(QString::fromStdString(std::string(VARLO_ASSETS_DIR) + "/" + name));
+  PixelImage image =
+      platform::LoadPicture(QString::fromStdString(std::string(VARLO_ASSETS_DIR) + "/" + name));
   if (image.width == 0) ADD_FAILURE() << name << " does not decode";
   return image;
 }

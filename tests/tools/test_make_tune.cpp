@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/MidiFile.h"
 #include "support/AudioTestSupport.h"
 #include "tools/tune/TuneScore.h"
-#include "audio/MidiFile.h"
 
 namespace {
 

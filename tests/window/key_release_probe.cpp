@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <cstdio>
 
-#include "platform/AutoRepeat.h"
 #include "app/Form1.h"
+#include "platform/AutoRepeat.h"
 
 namespace {
 

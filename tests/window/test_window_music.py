@@ -47,8 +47,7 @@ class HeardEndToEnd(harness.WindowTest):
 
         playing = os.path.join(self.workdir, "playing.wav")
         recorder = pulse.record(playing)
-        varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime,
-                                                         "HOME": pulse.runtime})
+        varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
         self.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
         time.sleep(4)  # the SoundFont loads in the background, then the tune starts
         stop_recorder(recorder)

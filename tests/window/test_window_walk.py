@@ -4,9 +4,8 @@ chosen pace, and Escape stops the loop."""
 import time
 import unittest
 
+import design
 import harness
-
-WALK_STEP_MS = 11  # steps at "Walk" are at least 11 ms apart
 
 
 class Walk(harness.WindowTest):
@@ -26,7 +25,7 @@ class Walk(harness.WindowTest):
         x, y, frame, facing = found
         self.assertEqual((y, frame, facing), (0, 0, 1), "standing, facing right, on the same row")
         self.assertGreaterEqual(x, 40)
-        self.assertLessEqual(x, int(held_ms // WALK_STEP_MS) + 1, f"held {held_ms:.0f} ms")
+        self.assertLessEqual(x, int(held_ms // design.STEP_MS["Walk"]) + 1, f"held {held_ms:.0f} ms")
 
         varlo.xdotool("key", "Escape")
         time.sleep(0.2)

@@ -14,7 +14,7 @@ namespace {
 using render::Pixel;
 using render::PixelImage;
 
-constexpr std::array<std::string_view, kFacings> kFacingNames = {"up", "right", "down", "left"};
+constexpr std::array<std::string_view, design::kFacings> kFacingNames = {"up", "right", "down", "left"};
 
 // The text split into lines, numbered from 1, with any '\r' of CRLF files removed.
 struct Line {
@@ -90,7 +90,8 @@ struct Cell {
 std::optional<Cell> ParseCell(std::string_view facingWord, std::string_view frameWord) {
   const auto facing = std::find(kFacingNames.begin(), kFacingNames.end(), facingWord);
   const std::optional<int> frame = ParseInt(frameWord);
-  if (facing == kFacingNames.end() || !frame || *frame < 0 || *frame >= kFrames) return std::nullopt;
+  if (facing == kFacingNames.end() || !frame || *frame < 0 || *frame >= design::kWalkFrames)
+    return std::nullopt;
   return Cell{static_cast<int>(facing - kFacingNames.begin()), *frame};
 }
 
@@ -101,7 +102,7 @@ std::string CellName(Cell cell) {
 // What a sprites.txt header declared for one cell.
 struct CellSource {
   int headerLine = 0;
-  std::vector<Pixel> pixels;  // kCellSize * kCellSize, rows top first; empty for a mirror
+  std::vector<Pixel> pixels;  // design::kSpriteCell * design::kSpriteCell, rows top first; empty for a mirror
   std::optional<Cell> mirrorOf;
 };
 
@@ -139,9 +140,9 @@ Palette ParsePalette(std::string_view text, const std::string& name) {
 
 PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const std::string& name) {
   const std::vector<Line> lines = SplitLines(text);
-  std::array<std::optional<CellSource>, kFacings * kFrames> cells;
+  std::array<std::optional<CellSource>, design::kFacings * design::kWalkFrames> cells;
   const auto slot = [&](Cell cell) -> std::optional<CellSource>& {
-    return cells[static_cast<std::size_t>(cell.facing * kFrames + cell.frame)];
+    return cells[static_cast<std::size_t>(cell.facing * design::kWalkFrames + cell.frame)];
   };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -154,7 +155,7 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
       Fail(name, header.number,
            "expected 'cell <facing> <frame>' or 'cell <facing> <frame> mirror <facing> <frame>' "
            "(facing up, right, down or left; frame 0 or 1); a cell has exactly " +
-               std::to_string(kCellSize) + " rows");
+               std::to_string(design::kSpriteCell) + " rows");
     }
     if (slot(*cell)) {
       Fail(name, header.number,
@@ -170,20 +171,21 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
       continue;
     }
 
-    source.pixels.reserve(kCellSize * kCellSize);
-    for (int y = 0; y < kCellSize; ++y) {
+    source.pixels.reserve(design::kSpriteCell * design::kSpriteCell);
+    for (int y = 0; y < design::kSpriteCell; ++y) {
       if (++i >= lines.size()) {
         Fail(name, header.number,
              "cell " + CellName(*cell) + " has " + std::to_string(y) + " rows; it needs " +
-                 std::to_string(kCellSize));
+                 std::to_string(design::kSpriteCell));
       }
       const Line& row = lines[i];
-      if (row.text.size() != kCellSize) {
+      if (row.text.size() != design::kSpriteCell) {
         Fail(name, row.number,
              "row " + std::to_string(y + 1) + " of cell " + CellName(*cell) + " is " +
-                 std::to_string(row.text.size()) + " characters wide; it needs " + std::to_string(kCellSize));
+                 std::to_string(row.text.size()) + " characters wide; it needs " +
+                 std::to_string(design::kSpriteCell));
       }
-      for (int x = 0; x < kCellSize; ++x) {
+      for (int x = 0; x < design::kSpriteCell; ++x) {
         const char c = row.text[static_cast<std::size_t>(x)];
         const Pixel colour = ColourAt(c, palette, render::kWhite, name, row.number, x);
         if (c != kBackground && colour == render::kWhite) {
@@ -198,9 +200,9 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
     slot(*cell) = std::move(source);
   }
 
-  PixelImage sheet(kSheetWidth, kSheetHeight, render::kWhite);
-  for (int facing = 0; facing < kFacings; ++facing) {
-    for (int frame = 0; frame < kFrames; ++frame) {
+  PixelImage sheet(design::kSheetWidth, design::kSheetHeight, render::kWhite);
+  for (int facing = 0; facing < design::kFacings; ++facing) {
+    for (int frame = 0; frame < design::kWalkFrames; ++frame) {
       const Cell cell{facing, frame};
       const std::optional<CellSource>& source = slot(cell);
       if (!source) throw ArtError(name + ": cell " + CellName(cell) + " is missing");
@@ -216,13 +218,13 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
         pixels = &original->pixels;
         mirrored = true;
       }
-      const int spriteX = frame * 2 * kCellSize;
-      const int silhouetteX = spriteX + kCellSize;
-      const int top = facing * kCellSize;
-      for (int y = 0; y < kCellSize; ++y) {
-        for (int x = 0; x < kCellSize; ++x) {
-          const int fromX = mirrored ? kCellSize - 1 - x : x;
-          const Pixel colour = (*pixels)[static_cast<std::size_t>(y * kCellSize + fromX)];
+      const int spriteX = frame * 2 * design::kSpriteCell;
+      const int silhouetteX = spriteX + design::kSpriteCell;
+      const int top = facing * design::kSpriteCell;
+      for (int y = 0; y < design::kSpriteCell; ++y) {
+        for (int x = 0; x < design::kSpriteCell; ++x) {
+          const int fromX = mirrored ? design::kSpriteCell - 1 - x : x;
+          const Pixel colour = (*pixels)[static_cast<std::size_t>(y * design::kSpriteCell + fromX)];
           sheet.at(spriteX + x, top + y) = colour;
           sheet.at(silhouetteX + x, top + y) = colour == render::kWhite ? render::kBlack : render::kWhite;
         }
@@ -232,36 +234,36 @@ PixelImage ParseSpriteSheet(std::string_view text, const Palette& palette, const
   // The last row lies below every cell and is never drawn. It holds an empty cell row:
   // white under the sprites and black under the silhouettes, so sprite and silhouette
   // columns agree on it like on every other row.
-  for (int x = 0; x < kSheetWidth; ++x) {
-    const bool underSilhouette = (x / kCellSize) % 2 == 1;
-    sheet.at(x, kSheetHeight - 1) = underSilhouette ? render::kBlack : render::kWhite;
+  for (int x = 0; x < design::kSheetWidth; ++x) {
+    const bool underSilhouette = (x / design::kSpriteCell) % 2 == 1;
+    sheet.at(x, design::kSheetHeight - 1) = underSilhouette ? render::kBlack : render::kWhite;
   }
   return sheet;
 }
 
 PixelImage ParseTile(std::string_view text, const Palette& palette, const std::string& name) {
-  PixelImage tile(kTileSize, kTileSize, render::kBlack);
+  PixelImage tile(design::kTileSize, design::kTileSize, render::kBlack);
   int y = 0;
   int lastLine = 0;
   for (const Line& line : SplitLines(text)) {
     if (IsIgnored(line.text)) continue;
     lastLine = line.number;
-    if (y == kTileSize)
-      Fail(name, line.number, "the tile has more than " + std::to_string(kTileSize) + " rows");
-    if (line.text.size() != kTileSize) {
+    if (y == design::kTileSize)
+      Fail(name, line.number, "the tile has more than " + std::to_string(design::kTileSize) + " rows");
+    if (line.text.size() != design::kTileSize) {
       Fail(name, line.number,
            "row " + std::to_string(y + 1) + " is " + std::to_string(line.text.size()) +
-               " characters wide; it needs " + std::to_string(kTileSize));
+               " characters wide; it needs " + std::to_string(design::kTileSize));
     }
-    for (int x = 0; x < kTileSize; ++x) {
+    for (int x = 0; x < design::kTileSize; ++x) {
       tile.at(x, y) =
           ColourAt(line.text[static_cast<std::size_t>(x)], palette, std::nullopt, name, line.number, x);
     }
     ++y;
   }
-  if (y != kTileSize) {
+  if (y != design::kTileSize) {
     const std::string message =
-        "the tile has " + std::to_string(y) + " rows; it needs " + std::to_string(kTileSize);
+        "the tile has " + std::to_string(y) + " rows; it needs " + std::to_string(design::kTileSize);
     if (lastLine == 0) throw ArtError(name + ": " + message);
     Fail(name, lastLine, message);
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/Design.h"
 #include "render/PixelImage.h"
 
 namespace art {
@@ -32,13 +33,6 @@ class ArtError : public std::runtime_error {
 
 using Palette = std::map<char, render::Pixel>;
 
-inline constexpr int kCellSize = 32;
-inline constexpr int kFacings = 4;  // sheet rows, in the order up, right, down, left
-inline constexpr int kFrames = 2;   // walk frames per facing
-inline constexpr int kSheetWidth = kFrames * 2 * kCellSize;
-// One row more than the cells cover; see ParseSpriteSheet for what it holds.
-inline constexpr int kSheetHeight = kFacings * kCellSize + 1;
-inline constexpr int kTileSize = 16;
 inline constexpr char kBackground = '.';
 
 // `name` only labels error messages. Each throws ArtError on a malformed source.

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <vector>
 
-#include "tools/art/BmpWriter.h"
 #include "tools/art/ArtSource.h"
+#include "tools/art/BmpWriter.h"
 
 namespace {
 

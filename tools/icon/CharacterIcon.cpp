@@ -1,15 +1,17 @@
 #include "tools/icon/CharacterIcon.h"
 
+#include "game/Design.h"
 #include "game/GameState.h"
 
 namespace icon {
 
 QImage characterIcon(const QImage& sheet, int scale) {
   const int left = 0;  // walk frame 0
-  const int top = game::kFacingDown * kCellSize;
-  if (scale < 1 || sheet.width() < left + kCellSize || sheet.height() < top + kCellSize) return {};
+  const int top = game::kFacingDown * design::kSpriteCell;
+  if (scale < 1 || sheet.width() < left + design::kSpriteCell || sheet.height() < top + design::kSpriteCell)
+    return {};
 
-  QImage result(kCellSize * scale, kCellSize * scale, QImage::Format_ARGB32);
+  QImage result(design::kSpriteCell * scale, design::kSpriteCell * scale, QImage::Format_ARGB32);
   for (int y = 0; y < result.height(); ++y) {
     for (int x = 0; x < result.width(); ++x) {
       const QRgb source = sheet.pixel(left + x / scale, top + y / scale);
