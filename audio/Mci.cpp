@@ -8,14 +8,14 @@ namespace audio {
 std::uint32_t mciSendStringA(const char* command, char* returnBuffer, std::uint32_t returnLength,
                              std::uintptr_t /*callbackWindow*/) {
   if (returnBuffer && returnLength > 0) returnBuffer[0] = '\0';
-  if (!command) return toCode(MciError::EmptyCommand);
+  if (!command) return ToCode(MciError::kEmptyCommand);
   try {
-    const ParsedMciCommand parsed = parseMciCommand(command);
-    if (parsed.error != MciError::None) return toCode(parsed.error);
-    return toCode(processDevices().execute(parsed.command));
+    const ParsedMciCommand parsed = ParseMciCommand(command);
+    if (parsed.error != MciError::kNone) return ToCode(parsed.error);
+    return ToCode(ProcessDevices().Execute(parsed.command));
   } catch (...) {
     // The window ignores results, but it must never see an exception.
-    return toCode(MciError::InternalError);
+    return ToCode(MciError::kInternalError);
   }
 }
 

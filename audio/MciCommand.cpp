@@ -11,27 +11,27 @@ struct Word {
   bool quoted = false;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Compares a word with a lower-case keyword, ignoring ASCII case. Quoted words are
 // names, never keywords.
-bool isKeyword(const Word& word, std::string_view keyword) {
+bool IsKeyword(const Word& word, std::string_view keyword) {
   if (word.quoted || word.text.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (lower(word.text[i]) != keyword[i]) return false;
+    if (Lower(word.text[i]) != keyword[i]) return false;
   }
   return true;
 }
 
 // Splits the command into words. A word starting with a double quote runs to the next
 // double quote and may hold blanks; the closing quote must end the word.
-std::optional<std::vector<Word>> splitWords(std::string_view text) {
+std::optional<std::vector<Word>> SplitWords(std::string_view text) {
   std::vector<Word> words;
   std::size_t i = 0;
   while (true) {
-    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i])) ++i;
     if (i == text.size()) break;
     Word word;
     if (text[i] == '"') {
@@ -40,10 +40,10 @@ std::optional<std::vector<Word>> splitWords(std::string_view text) {
       word.text = std::string(text.substr(i + 1, close - i - 1));
       word.quoted = true;
       i = close + 1;
-      if (i < text.size() && !isBlank(text[i])) return std::nullopt;
+      if (i < text.size() && !IsBlank(text[i])) return std::nullopt;
     } else {
       const std::size_t start = i;
-      while (i < text.size() && !isBlank(text[i])) {
+      while (i < text.size() && !IsBlank(text[i])) {
         if (text[i] == '"') return std::nullopt;
         ++i;
       }
@@ -54,57 +54,57 @@ std::optional<std::vector<Word>> splitWords(std::string_view text) {
   return words;
 }
 
-ParsedMciCommand fail(MciError error) { return ParsedMciCommand{error, {}}; }
+ParsedMciCommand Fail(MciError error) { return ParsedMciCommand{error, {}}; }
 
-ParsedMciCommand parseOpen(const std::vector<Word>& words) {
-  if (words.size() < 2 || words[1].text.empty()) return fail(MciError::MissingArgument);
-  MciCommand command{MciVerb::Open, words[1].text, {}};
+ParsedMciCommand ParseOpen(const std::vector<Word>& words) {
+  if (words.size() < 2 || words[1].text.empty()) return Fail(MciError::kMissingArgument);
+  MciCommand command{MciVerb::kOpen, words[1].text, {}};
   bool haveType = false;
   bool haveAlias = false;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const Word& flag = words[i];
-    const bool isType = isKeyword(flag, "type");
-    const bool isAlias = isKeyword(flag, "alias");
+    const bool isType = IsKeyword(flag, "type");
+    const bool isAlias = IsKeyword(flag, "alias");
     if ((!isType && !isAlias) || (isType && haveType) || (isAlias && haveAlias)) {
-      return fail(MciError::UnexpectedArgument);
+      return Fail(MciError::kUnexpectedArgument);
     }
     if (i + 1 >= words.size() || words[i + 1].text.empty()) {
-      return fail(MciError::MissingArgument);
+      return Fail(MciError::kMissingArgument);
     }
     const Word& value = words[i + 1];
     if (isType) {
-      if (!isKeyword(value, "sequencer")) return fail(MciError::UnsupportedDevice);
+      if (!IsKeyword(value, "sequencer")) return Fail(MciError::kUnsupportedDevice);
       haveType = true;
     } else {
-      if (isKeyword(value, "all")) return fail(MciError::ReservedAlias);
+      if (IsKeyword(value, "all")) return Fail(MciError::kReservedAlias);
       command.alias = value.text;
       haveAlias = true;
     }
   }
-  if (!haveType || !haveAlias) return fail(MciError::MissingArgument);
-  return ParsedMciCommand{MciError::None, std::move(command)};
+  if (!haveType || !haveAlias) return Fail(MciError::kMissingArgument);
+  return ParsedMciCommand{MciError::kNone, std::move(command)};
 }
 
-ParsedMciCommand parseAliasOnly(const std::vector<Word>& words, MciVerb verb) {
-  if (words.size() < 2 || words[1].text.empty()) return fail(MciError::MissingArgument);
-  if (words.size() > 2) return fail(MciError::UnexpectedArgument);
-  if (verb == MciVerb::Close && isKeyword(words[1], "all")) {
-    return ParsedMciCommand{MciError::None, MciCommand{MciVerb::CloseAll, {}, {}}};
+ParsedMciCommand ParseAliasOnly(const std::vector<Word>& words, MciVerb verb) {
+  if (words.size() < 2 || words[1].text.empty()) return Fail(MciError::kMissingArgument);
+  if (words.size() > 2) return Fail(MciError::kUnexpectedArgument);
+  if (verb == MciVerb::kClose && IsKeyword(words[1], "all")) {
+    return ParsedMciCommand{MciError::kNone, MciCommand{MciVerb::kCloseAll, {}, {}}};
   }
-  return ParsedMciCommand{MciError::None, MciCommand{verb, {}, words[1].text}};
+  return ParsedMciCommand{MciError::kNone, MciCommand{verb, {}, words[1].text}};
 }
 
 }  // namespace
 
-ParsedMciCommand parseMciCommand(std::string_view text) {
-  const std::optional<std::vector<Word>> words = splitWords(text);
-  if (!words) return fail(MciError::MalformedQuotes);
-  if (words->empty()) return fail(MciError::EmptyCommand);
+ParsedMciCommand ParseMciCommand(std::string_view text) {
+  const std::optional<std::vector<Word>> words = SplitWords(text);
+  if (!words) return Fail(MciError::kMalformedQuotes);
+  if (words->empty()) return Fail(MciError::kEmptyCommand);
   const Word& verb = words->front();
-  if (isKeyword(verb, "open")) return parseOpen(*words);
-  if (isKeyword(verb, "play")) return parseAliasOnly(*words, MciVerb::Play);
-  if (isKeyword(verb, "close")) return parseAliasOnly(*words, MciVerb::Close);
-  return fail(MciError::UnknownCommand);
+  if (IsKeyword(verb, "open")) return ParseOpen(*words);
+  if (IsKeyword(verb, "play")) return ParseAliasOnly(*words, MciVerb::kPlay);
+  if (IsKeyword(verb, "close")) return ParseAliasOnly(*words, MciVerb::kClose);
+  return Fail(MciError::kUnknownCommand);
 }
 
 }  // namespace audio

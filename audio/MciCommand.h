@@ -15,20 +15,20 @@
 
 namespace audio {
 
-enum class MciVerb { Open, Play, Close, CloseAll };
+enum class MciVerb { kOpen, kPlay, kClose, kCloseAll };
 
 struct MciCommand {
-  MciVerb verb = MciVerb::Close;
+  MciVerb verb = MciVerb::kClose;
   std::string file;   // open only: the file name as written (quotes removed)
   std::string alias;  // open, play, close: the alias as written
   bool operator==(const MciCommand&) const = default;
 };
 
 struct ParsedMciCommand {
-  MciError error = MciError::None;  // None when `command` is valid
+  MciError error = MciError::kNone;  // None when `command` is valid
   MciCommand command;
 };
 
-ParsedMciCommand parseMciCommand(std::string_view text);
+ParsedMciCommand ParseMciCommand(std::string_view text);
 
 }  // namespace audio

@@ -9,7 +9,7 @@
 namespace audio {
 namespace {
 
-std::string aliasKey(const std::string& alias) {
+std::string AliasKey(const std::string& alias) {
   std::string key = alias;
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -17,92 +17,92 @@ std::string aliasKey(const std::string& alias) {
   return key;
 }
 
-MciError readError(ReadStatus status) {
+MciError ReadError(ReadStatus status) {
   switch (status) {
     case ReadStatus::kOk:
-      return MciError::None;
+      return MciError::kNone;
     case ReadStatus::kNotFound:
-      return MciError::FileNotFound;
+      return MciError::kFileNotFound;
     case ReadStatus::kUnreadable:
-      return MciError::FileUnreadable;
+      return MciError::kFileUnreadable;
     case ReadStatus::kTooLarge:
-      return MciError::FileTooLarge;
+      return MciError::kFileTooLarge;
   }
-  return MciError::FileUnreadable;
+  return MciError::kFileUnreadable;
 }
 
 }  // namespace
 
 MciDevices::MciDevices(SequencerOptions options) : options_(std::move(options)) {}
 
-MciDevices::~MciDevices() { closeAll(); }
+MciDevices::~MciDevices() { CloseAll(); }
 
-MciError MciDevices::execute(const MciCommand& command) {
+MciError MciDevices::Execute(const MciCommand& command) {
   switch (command.verb) {
-    case MciVerb::Open:
-      return open(command.file, command.alias);
-    case MciVerb::Play:
-      return play(command.alias);
-    case MciVerb::Close:
-      return close(command.alias);
-    case MciVerb::CloseAll:
-      return closeAll();
+    case MciVerb::kOpen:
+      return Open(command.file, command.alias);
+    case MciVerb::kPlay:
+      return Play(command.alias);
+    case MciVerb::kClose:
+      return Close(command.alias);
+    case MciVerb::kCloseAll:
+      return CloseAll();
   }
-  return MciError::UnknownCommand;
+  return MciError::kUnknownCommand;
 }
 
-bool MciDevices::isOpen(const std::string& alias) const {
+bool MciDevices::IsOpen(const std::string& alias) const {
   std::lock_guard lock(mutex_);
-  return devices_.count(aliasKey(alias)) != 0;
+  return devices_.count(AliasKey(alias)) != 0;
 }
 
 // Only finds, reads and checks the file: fast enough for a window that is starting up.
 // Everything slow happens on the sequencer's worker once the tune is played.
-MciError MciDevices::open(const std::string& file, const std::string& alias) {
-  const std::string key = aliasKey(alias);
+MciError MciDevices::Open(const std::string& file, const std::string& alias) {
+  const std::string key = AliasKey(alias);
   std::lock_guard lock(mutex_);
-  if (devices_.count(key) != 0) return MciError::AliasInUse;
+  if (devices_.count(key) != 0) return MciError::kAliasInUse;
   FileBytes read = FindMediaFile(file, BareNameSearchDirs(), kMaxMidiFileBytes).read;
-  if (read.status != ReadStatus::kOk) return readError(read.status);
-  const MidiCheck check = checkMidiFile(read.bytes);
-  if (!check.ok) return MciError::NotMidiFile;
+  if (read.status != ReadStatus::kOk) return ReadError(read.status);
+  const MidiCheck check = CheckMidiFile(read.bytes);
+  if (!check.ok) return MciError::kNotMidiFile;
   devices_.emplace(key, std::make_unique<Sequencer>(std::move(read.bytes), check.info.seconds, options_));
-  return MciError::None;
+  return MciError::kNone;
 }
 
-MciError MciDevices::play(const std::string& alias) {
+MciError MciDevices::Play(const std::string& alias) {
   std::lock_guard lock(mutex_);
-  const auto found = devices_.find(aliasKey(alias));
-  if (found == devices_.end()) return MciError::UnknownAlias;
-  return found->second->play() ? MciError::None : MciError::PlaybackFailed;
+  const auto found = devices_.find(AliasKey(alias));
+  if (found == devices_.end()) return MciError::kUnknownAlias;
+  return found->second->Play() ? MciError::kNone : MciError::kPlaybackFailed;
 }
 
-MciError MciDevices::close(const std::string& alias) {
+MciError MciDevices::Close(const std::string& alias) {
   std::unique_ptr<Sequencer> closing;
   {
     std::lock_guard lock(mutex_);
-    const auto found = devices_.find(aliasKey(alias));
-    if (found == devices_.end()) return MciError::UnknownAlias;
+    const auto found = devices_.find(AliasKey(alias));
+    if (found == devices_.end()) return MciError::kUnknownAlias;
     closing = std::move(found->second);
     devices_.erase(found);
   }
   closing.reset();  // stops the sound; waits only briefly for the worker
-  return MciError::None;
+  return MciError::kNone;
 }
 
-MciError MciDevices::closeAll() {
+MciError MciDevices::CloseAll() {
   std::map<std::string, std::unique_ptr<Sequencer>> closing;
   {
     std::lock_guard lock(mutex_);
     closing.swap(devices_);
   }
   // Ask every worker to stop before waiting on any of them.
-  for (auto& [alias, sequencer] : closing) sequencer->requestStop();
+  for (auto& [alias, sequencer] : closing) sequencer->RequestStop();
   closing.clear();
-  return MciError::None;
+  return MciError::kNone;
 }
 
-MciDevices& processDevices() {
+MciDevices& ProcessDevices() {
   static MciDevices devices;
   return devices;
 }

@@ -21,16 +21,16 @@ class MciDevices {
   MciDevices& operator=(const MciDevices&) = delete;
 
   // Carries out a parsed command. Safe to call from several threads.
-  MciError execute(const MciCommand& command);
+  MciError Execute(const MciCommand& command);
 
   // Aliases compare without regard to ASCII case.
-  bool isOpen(const std::string& alias) const;
+  bool IsOpen(const std::string& alias) const;
 
  private:
-  MciError open(const std::string& file, const std::string& alias);
-  MciError play(const std::string& alias);
-  MciError close(const std::string& alias);
-  MciError closeAll();
+  MciError Open(const std::string& file, const std::string& alias);
+  MciError Play(const std::string& alias);
+  MciError Close(const std::string& alias);
+  MciError CloseAll();
 
   SequencerOptions options_;
   mutable std::mutex mutex_;
@@ -38,6 +38,6 @@ class MciDevices {
 };
 
 // The process-wide table used by mciSendStringA.
-MciDevices& processDevices();
+MciDevices& ProcessDevices();
 
 }  // namespace audio

@@ -23,29 +23,29 @@ struct TempoChange {
 class Cursor {
  public:
   explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool atEnd() const { return pos_ >= bytes_.size(); }
-  bool byte(std::uint8_t& out) {
-    if (atEnd()) return false;
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  bool Byte(std::uint8_t& out) {
+    if (AtEnd()) return false;
     out = bytes_[pos_++];
     return true;
   }
-  bool peek(std::uint8_t& out) const {
-    if (atEnd()) return false;
+  bool Peek(std::uint8_t& out) const {
+    if (AtEnd()) return false;
     out = bytes_[pos_];
     return true;
   }
   // A variable-length quantity: at most four bytes, seven bits each.
-  bool vlq(std::uint32_t& out) {
+  bool Vlq(std::uint32_t& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
       std::uint8_t b = 0;
-      if (!byte(b)) return false;
+      if (!Byte(b)) return false;
       out = (out << 7) | (b & 0x7Fu);
       if ((b & 0x80u) == 0) return true;
     }
     return false;
   }
-  bool skip(std::uint32_t count, std::span<const std::uint8_t>* skipped = nullptr) {
+  bool Skip(std::uint32_t count, std::span<const std::uint8_t>* skipped = nullptr) {
     if (count > bytes_.size() - pos_) return false;
     if (skipped) *skipped = bytes_.subspan(pos_, count);
     pos_ += count;
@@ -57,7 +57,7 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
-std::uint32_t bigEndian(std::span<const std::uint8_t> b, std::size_t at, int width) {
+std::uint32_t BigEndian(std::span<const std::uint8_t> b, std::size_t at, int width) {
   std::uint32_t value = 0;
   for (int i = 0; i < width; ++i) value = (value << 8) | b[at + static_cast<std::size_t>(i)];
   return value;
@@ -70,19 +70,19 @@ struct TrackWalk {
   std::size_t notesLeftSounding = 0;
 };
 
-TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {
+TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {
   TrackWalk walk;
   Cursor in(chunk);
   std::array<std::uint16_t, 16 * 128> sounding{};  // open notes per channel and key
   std::uint8_t running = 0;
   std::uint64_t tick = 0;
   while (true) {
-    if (in.atEnd()) {
+    if (in.AtEnd()) {
       walk.problem = "track ends without End of Track";
       return walk;
     }
     std::uint32_t delta = 0;
-    if (!in.vlq(delta)) {
+    if (!in.Vlq(delta)) {
       walk.problem = "bad or cut delta time";
       return walk;
     }
@@ -92,12 +92,12 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       return walk;
     }
     std::uint8_t status = 0;
-    if (!in.peek(status)) {
+    if (!in.Peek(status)) {
       walk.problem = "event cut after its delta time";
       return walk;
     }
     if (status & 0x80u) {
-      in.byte(status);
+      in.Byte(status);
     } else if (running != 0) {
       status = running;
     } else {
@@ -111,7 +111,7 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
       std::array<std::uint8_t, 2> data{};
       for (int i = 0; i < dataBytes; ++i) {
-        if (!in.byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
+        if (!in.Byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
           walk.problem = "bad or cut channel message";
           return walk;
         }
@@ -134,7 +134,7 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
     }
     if (status == 0xF0) {
       std::uint32_t length = 0;
-      if (!in.vlq(length) || !in.skip(length)) {
+      if (!in.Vlq(length) || !in.Skip(length)) {
         walk.problem = "bad or cut system exclusive";
         return walk;
       }
@@ -147,12 +147,12 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
     std::uint8_t type = 0;
     std::uint32_t length = 0;
     std::span<const std::uint8_t> payload;
-    if (!in.byte(type) || !in.vlq(length) || !in.skip(length, &payload)) {
+    if (!in.Byte(type) || !in.Vlq(length) || !in.Skip(length, &payload)) {
       walk.problem = "bad or cut meta event";
       return walk;
     }
     if (type == 0x51) {
-      const std::uint32_t tempo = length == 3 ? bigEndian(payload, 0, 3) : 0;
+      const std::uint32_t tempo = length == 3 ? BigEndian(payload, 0, 3) : 0;
       if (tempo == 0) {
         walk.problem = "bad tempo";
         return walk;
@@ -176,7 +176,7 @@ TrackWalk walkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
   }
 }
 
-double ticksToSeconds(std::uint64_t endTick, int ticksPerQuarter, std::vector<TempoChange> tempos) {
+double TicksToSeconds(std::uint64_t endTick, int ticksPerQuarter, std::vector<TempoChange> tempos) {
   std::stable_sort(tempos.begin(), tempos.end(),
                    [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
   double micros = 0.0;
@@ -192,7 +192,7 @@ double ticksToSeconds(std::uint64_t endTick, int ticksPerQuarter, std::vector<Te
   return micros / 1e6;
 }
 
-MidiCheck reject(std::string_view problem) {
+MidiCheck Reject(std::string_view problem) {
   MidiCheck check;
   check.problem = problem;
   return check;
@@ -200,47 +200,47 @@ MidiCheck reject(std::string_view problem) {
 
 }  // namespace
 
-MidiCheck checkMidiFile(std::span<const std::uint8_t> bytes) {
+MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
   static constexpr std::array<std::uint8_t, 4> kHeader{'M', 'T', 'h', 'd'};
   static constexpr std::array<std::uint8_t, 4> kTrack{'M', 'T', 'r', 'k'};
-  if (bytes.size() < 14) return reject("too short for a header");
-  if (!std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) return reject("no MThd header");
+  if (bytes.size() < 14) return Reject("too short for a header");
+  if (!std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) return Reject("no MThd header");
   // The player reads exactly six header bytes, so a longer header would be misread.
-  if (bigEndian(bytes, 4, 4) != 6) return reject("unexpected header length");
+  if (BigEndian(bytes, 4, 4) != 6) return Reject("unexpected header length");
 
   MidiCheck check;
   MidiFileInfo& info = check.info;
-  info.format = static_cast<int>(bigEndian(bytes, 8, 2));
-  info.trackCount = static_cast<int>(bigEndian(bytes, 10, 2));
-  const std::uint32_t division = bigEndian(bytes, 12, 2);
-  if (info.format > 1) return reject("unsupported format");
-  if (info.trackCount < 1 || info.trackCount > kMaxTracks) return reject("bad track count");
-  if (info.format == 0 && info.trackCount != 1) return reject("format 0 with several tracks");
-  if (division == 0 || (division & 0x8000u)) return reject("unsupported division");
+  info.format = static_cast<int>(BigEndian(bytes, 8, 2));
+  info.trackCount = static_cast<int>(BigEndian(bytes, 10, 2));
+  const std::uint32_t division = BigEndian(bytes, 12, 2);
+  if (info.format > 1) return Reject("unsupported format");
+  if (info.trackCount < 1 || info.trackCount > kMaxTracks) return Reject("bad track count");
+  if (info.format == 0 && info.trackCount != 1) return Reject("format 0 with several tracks");
+  if (division == 0 || (division & 0x8000u)) return Reject("unsupported division");
   info.ticksPerQuarter = static_cast<int>(division);
 
   std::vector<TempoChange> tempos;
   std::size_t pos = 14;
   int tracksSeen = 0;
   while (tracksSeen < info.trackCount) {
-    if (bytes.size() - pos < 8) return reject("missing track");
+    if (bytes.size() - pos < 8) return Reject("missing track");
     const std::span<const std::uint8_t> id = bytes.subspan(pos, 4);
-    const std::uint32_t length = bigEndian(bytes, pos + 4, 4);
+    const std::uint32_t length = BigEndian(bytes, pos + 4, 4);
     pos += 8;
-    if (length > bytes.size() - pos) return reject("chunk runs past the end of the file");
+    if (length > bytes.size() - pos) return Reject("chunk runs past the end of the file");
     const std::span<const std::uint8_t> body = bytes.subspan(pos, length);
     pos += length;
     // The player counts any other chunk here as one of the header's tracks and skips it,
     // so the file's last track would never be played.
-    if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) return reject("a chunk other than a track");
-    const TrackWalk walk = walkTrack(body, tempos);
-    if (!walk.problem.empty()) return reject(walk.problem);
+    if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) return Reject("a chunk other than a track");
+    const TrackWalk walk = WalkTrack(body, tempos);
+    if (!walk.problem.empty()) return Reject(walk.problem);
     info.endTick = std::max(info.endTick, walk.endTick);
     info.notesStarted += walk.notesStarted;
     info.notesLeftSounding += walk.notesLeftSounding;
     ++tracksSeen;
   }
-  info.seconds = ticksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
+  info.seconds = TicksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
   check.ok = true;
   return check;
 }

@@ -33,6 +33,6 @@ struct MidiCheck {
 // header with format 0 or 1, a sane track count and a metrical division; then that many
 // MTrk chunks with no other chunk among them, each lying inside the file, whose event
 // streams parse completely and finish with End of Track.
-MidiCheck checkMidiFile(std::span<const std::uint8_t> bytes);
+MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace audio

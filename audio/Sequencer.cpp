@@ -24,9 +24,9 @@ struct SequencerJob {
   std::mutex mutex;
   std::condition_variable changed;
   bool finished = false;
-  PlaybackOutcome outcome = PlaybackOutcome::Running;
+  PlaybackOutcome outcome = PlaybackOutcome::kRunning;
 
-  void requestCancel() {
+  void RequestCancel() {
     {
       std::lock_guard lock(mutex);
       cancel = true;
@@ -72,7 +72,7 @@ struct FluidChain {
   }
 };
 
-bool configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const SequencerOptions& options) {
+bool Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const SequencerOptions& options) {
   bool ok = true;
   // Only the instruments the tune selects have their samples read, not the whole
   // SoundFont (the default one holds about 6 MB of them), and 32 voices instead of 256:
@@ -81,20 +81,20 @@ bool configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const Se
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
   switch (options.output) {
-    case SequencerOutput::AudioDevice:
+    case SequencerOutput::kAudioDevice:
       // FluidSynth's own default driver, with a roomier buffer than its default of
       // 16 periods of 64 frames (23 ms): background music needs no low latency, and a
       // busy machine then underruns far less. Stopping drops whatever is buffered.
       ok &= fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
       ok &= fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
       break;
-    case SequencerOutput::WavFileRealTime:
+    case SequencerOutput::kWavFileRealTime:
       ok &= fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
       ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
       ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
       ok &= fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
       break;
-    case SequencerOutput::WavFileFast:
+    case SequencerOutput::kWavFileFast:
       ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
       ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
       ok &= fs.fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
@@ -110,7 +110,7 @@ bool configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const Se
 constexpr double kReleaseAfterEndSeconds = 1.0;
 
 // Waits for the player to finish while the audio driver plays it.
-PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
+PlaybackOutcome WaitForEnd(SequencerJob& job, const FluidChain& chain) {
   using Clock = std::chrono::steady_clock;
   const auto after = [](double seconds) {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -120,11 +120,11 @@ PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
   bool released = false;
   std::unique_lock lock(job.mutex);
   while (true) {
-    if (job.cancel) return PlaybackOutcome::Cancelled;
+    if (job.cancel) return PlaybackOutcome::kCancelled;
     if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
-      return PlaybackOutcome::PlayedToEnd;
+      return PlaybackOutcome::kPlayedToEnd;
     const auto now = Clock::now();
-    if (now >= deadline) return PlaybackOutcome::TimedOut;
+    if (now >= deadline) return PlaybackOutcome::kTimedOut;
     if (!released && now >= releaseAt) {
       chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
       released = true;
@@ -134,7 +134,7 @@ PlaybackOutcome waitForEnd(SequencerJob& job, const FluidChain& chain) {
 }
 
 // Renders the tune block by block into the WAV file, as fast as the synthesizer goes.
-PlaybackOutcome renderToEnd(SequencerJob& job, const FluidChain& chain) {
+PlaybackOutcome RenderToEnd(SequencerJob& job, const FluidChain& chain) {
   double sampleRate = 44100.0;
   int blockFrames = 64;
   chain.fs.fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
@@ -143,59 +143,59 @@ PlaybackOutcome renderToEnd(SequencerJob& job, const FluidChain& chain) {
   const double releaseBlock = (job.tuneSeconds + kReleaseAfterEndSeconds) * blocksPerSecond;
   const double maxBlocks = (job.tuneSeconds + kEndMarginSeconds) * blocksPerSecond;
   for (double block = 0; block < maxBlocks; ++block) {
-    if (job.cancel.load()) return PlaybackOutcome::Cancelled;
+    if (job.cancel.load()) return PlaybackOutcome::kCancelled;
     if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
-      return PlaybackOutcome::PlayedToEnd;
+      return PlaybackOutcome::kPlayedToEnd;
     if (block == std::floor(releaseBlock)) chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
     if (chain.fs.fluid_file_renderer_process_block(chain.renderer) != FLUID_OK)
-      return PlaybackOutcome::NoAudioOutput;
+      return PlaybackOutcome::kNoAudioOutput;
   }
-  return PlaybackOutcome::TimedOut;
+  return PlaybackOutcome::kTimedOut;
 }
 
-PlaybackOutcome playJob(SequencerJob& job) {
-  if (!WaitForLoadingGate(job.cancel)) return PlaybackOutcome::Cancelled;
+PlaybackOutcome PlayJob(SequencerJob& job) {
+  if (!WaitForLoadingGate(job.cancel)) return PlaybackOutcome::kCancelled;
   const FluidSynthLibrary* library = LoadFluidSynth();
-  if (library == nullptr) return PlaybackOutcome::NoSynthesizer;
+  if (library == nullptr) return PlaybackOutcome::kNoSynthesizer;
   const FluidSynthLibrary& fs = *library;
   FluidChain chain(fs);
   chain.settings = fs.new_fluid_settings();
-  if (!chain.settings || !configure(fs, chain.settings, job.options)) return PlaybackOutcome::SetupFailed;
+  if (!chain.settings || !Configure(fs, chain.settings, job.options)) return PlaybackOutcome::kSetupFailed;
   chain.synth = fs.new_fluid_synth(chain.settings);
-  if (!chain.synth) return PlaybackOutcome::SetupFailed;
-  if (job.cancel) return PlaybackOutcome::Cancelled;
+  if (!chain.synth) return PlaybackOutcome::kSetupFailed;
+  if (job.cancel) return PlaybackOutcome::kCancelled;
 
   // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
   if (fs.fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
-    return PlaybackOutcome::NoSoundFont;
+    return PlaybackOutcome::kNoSoundFont;
   }
-  if (job.cancel) return PlaybackOutcome::Cancelled;
+  if (job.cancel) return PlaybackOutcome::kCancelled;
 
   chain.player = fs.new_fluid_player(chain.synth);
-  if (!chain.player) return PlaybackOutcome::SetupFailed;
+  if (!chain.player) return PlaybackOutcome::kSetupFailed;
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
-    return PlaybackOutcome::SetupFailed;
+    return PlaybackOutcome::kSetupFailed;
   }
 
-  if (job.options.output == SequencerOutput::WavFileFast) {
+  if (job.options.output == SequencerOutput::kWavFileFast) {
     chain.renderer = fs.new_fluid_file_renderer(chain.synth);
-    if (!chain.renderer) return PlaybackOutcome::NoAudioOutput;
-    if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
-    return renderToEnd(job, chain);
+    if (!chain.renderer) return PlaybackOutcome::kNoAudioOutput;
+    if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::kSetupFailed;
+    return RenderToEnd(job, chain);
   }
 
   // Opening a device can also take a while, or fail when there is none.
   chain.driver = fs.new_fluid_audio_driver(chain.settings, chain.synth);
-  if (!chain.driver) return PlaybackOutcome::NoAudioOutput;
-  if (job.cancel) return PlaybackOutcome::Cancelled;
-  if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::SetupFailed;
-  return waitForEnd(job, chain);
+  if (!chain.driver) return PlaybackOutcome::kNoAudioOutput;
+  if (job.cancel) return PlaybackOutcome::kCancelled;
+  if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::kSetupFailed;
+  return WaitForEnd(job, chain);
 }
 
-void runJob(const std::shared_ptr<SequencerJob>& job) {
-  PlaybackOutcome outcome = PlaybackOutcome::SetupFailed;
+void RunJob(const std::shared_ptr<SequencerJob>& job) {
+  PlaybackOutcome outcome = PlaybackOutcome::kSetupFailed;
   try {
-    outcome = playJob(*job);  // the chain is torn down before this returns
+    outcome = PlayJob(*job);  // the chain is torn down before this returns
   } catch (...) {
     // Nothing in the chain throws; a failed allocation just means no music.
   }
@@ -215,17 +215,17 @@ Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, Se
       tuneSeconds_(tuneSeconds),
       options_(std::move(options)) {}
 
-Sequencer::~Sequencer() { stop(); }
+Sequencer::~Sequencer() { Stop(); }
 
-bool Sequencer::play() {
-  stop();
+bool Sequencer::Play() {
+  Stop();
   auto job = std::make_shared<SequencerJob>();
   job->midi = midi_;
   job->tuneSeconds = tuneSeconds_;
   job->options = options_;
   gRunningWorkers.fetch_add(1);
   try {
-    std::thread(runJob, job).detach();
+    std::thread(RunJob, job).detach();
   } catch (const std::system_error&) {
     gRunningWorkers.fetch_sub(1);
     return false;
@@ -234,29 +234,29 @@ bool Sequencer::play() {
   return true;
 }
 
-void Sequencer::requestStop() {
-  if (job_) job_->requestCancel();
+void Sequencer::RequestStop() {
+  if (job_) job_->RequestCancel();
 }
 
-void Sequencer::stop() {
+void Sequencer::Stop() {
   if (!job_) return;
-  job_->requestCancel();
+  job_->RequestCancel();
   // A worker still busy after this wait keeps its own reference and finishes alone.
-  waitUntilFinished(options_.stopWait);
+  WaitUntilFinished(options_.stopWait);
 }
 
-bool Sequencer::waitUntilFinished(std::chrono::milliseconds timeout) {
+bool Sequencer::WaitUntilFinished(std::chrono::milliseconds timeout) {
   if (!job_) return true;
   std::unique_lock lock(job_->mutex);
   return job_->changed.wait_for(lock, timeout, [this] { return job_->finished; });
 }
 
-PlaybackOutcome Sequencer::outcome() const {
-  if (!job_) return PlaybackOutcome::NotStarted;
+PlaybackOutcome Sequencer::Outcome() const {
+  if (!job_) return PlaybackOutcome::kNotStarted;
   std::lock_guard lock(job_->mutex);
   return job_->outcome;
 }
 
-int Sequencer::runningWorkers() { return gRunningWorkers.load(); }
+int Sequencer::RunningWorkers() { return gRunningWorkers.load(); }
 
 }  // namespace audio

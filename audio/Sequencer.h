@@ -24,14 +24,14 @@ struct SequencerJob;
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 enum class SequencerOutput {
-  AudioDevice,      // FluidSynth's default audio driver; no device means no sound
-  WavFileRealTime,  // FluidSynth's file driver: a WAV written at playback speed
-  WavFileFast,      // the file renderer: a WAV written as fast as the synthesizer can
+  kAudioDevice,      // FluidSynth's default audio driver; no device means no sound
+  kWavFileRealTime,  // FluidSynth's file driver: a WAV written at playback speed
+  kWavFileFast,      // the file renderer: a WAV written as fast as the synthesizer can
 };
 
 struct SequencerOptions {
   std::string soundFont = kDefaultSoundFont;
-  SequencerOutput output = SequencerOutput::AudioDevice;
+  SequencerOutput output = SequencerOutput::kAudioDevice;
   std::string wavPath;  // for the two WAV outputs
   // How long stop() waits for the worker to finish its teardown before returning.
   std::chrono::milliseconds stopWait{250};
@@ -39,15 +39,15 @@ struct SequencerOptions {
 
 // What the most recent worker did, as far as it got.
 enum class PlaybackOutcome {
-  NotStarted,     // play() was never called
-  Running,        // the worker has not finished yet
-  PlayedToEnd,    // the player reached the end of the tune
-  Cancelled,      // stop() (or a new play()) ended it early
-  TimedOut,       // the player never reported its end; given up after a safety margin
-  NoSoundFont,    // the SoundFont could not be loaded
-  NoAudioOutput,  // the audio driver or WAV writer could not be created
-  SetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
-  NoSynthesizer,  // the FluidSynth library could not be loaded
+  kNotStarted,     // play() was never called
+  kRunning,        // the worker has not finished yet
+  kPlayedToEnd,    // the player reached the end of the tune
+  kCancelled,      // stop() (or a new play()) ended it early
+  kTimedOut,       // the player never reported its end; given up after a safety margin
+  kNoSoundFont,    // the SoundFont could not be loaded
+  kNoAudioOutput,  // the audio driver or WAV writer could not be created
+  kSetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
+  kNoSynthesizer,  // the FluidSynth library could not be loaded
 };
 
 class Sequencer {
@@ -61,21 +61,21 @@ class Sequencer {
 
   // Starts the tune from its beginning on a new worker, stopping any earlier one first.
   // Returns at once; false only if no thread could be started.
-  bool play();
+  bool Play();
 
   // Stops the sound: cancels the worker and waits up to options.stopWait for it.
-  void stop();
+  void Stop();
 
   // Asks the worker to stop without waiting for it.
-  void requestStop();
+  void RequestStop();
 
   // Waits until the current worker has finished; true if it has (or none was started).
-  bool waitUntilFinished(std::chrono::milliseconds timeout);
+  bool WaitUntilFinished(std::chrono::milliseconds timeout);
 
-  PlaybackOutcome outcome() const;
+  PlaybackOutcome Outcome() const;
 
   // Workers of all sequencers still running, including ones left to finish on their own.
-  static int runningWorkers();
+  static int RunningWorkers();
 
  private:
   std::shared_ptr<const std::vector<std::uint8_t>> midi_;

@@ -40,9 +40,9 @@ std::filesystem::path gWorkDir;
 std::vector<std::filesystem::path> gOtherDirs;  // where bare names are looked for after the working directory
 // What opening each prepared name must give.
 const std::map<std::string, MciError> kPrepared = {
-    {"tune.mid", MciError::None},         {"garbage.mid", MciError::NotMidiFile},
-    {"empty.mid", MciError::NotMidiFile}, {"folder", MciError::FileUnreadable},
-    {"fifo", MciError::FileUnreadable},   {"huge.mid", MciError::FileTooLarge},
+    {"tune.mid", MciError::kNone},         {"garbage.mid", MciError::kNotMidiFile},
+    {"empty.mid", MciError::kNotMidiFile}, {"folder", MciError::kFileUnreadable},
+    {"fifo", MciError::kFileUnreadable},   {"huge.mid", MciError::kFileTooLarge},
 };
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -94,8 +94,8 @@ std::optional<MciError> ExpectedOpen(const std::string& name) {
   if (prepared != kPrepared.end()) return prepared->second;
   struct stat info {};
   if (::stat((gWorkDir / name).c_str(), &info) == 0) return std::nullopt;
-  if (errno == ENOENT) return MciError::FileNotFound;
-  if (errno == ENAMETOOLONG) return MciError::FileUnreadable;
+  if (errno == ENOENT) return MciError::kFileNotFound;
+  if (errno == ENAMETOOLONG) return MciError::kFileUnreadable;
   return std::nullopt;
 }
 
@@ -110,13 +110,13 @@ std::string AliasKey(std::string_view alias) {
 // The plainest text for a parsed command: every name quoted, keywords in lower case.
 std::string Rewrite(const audio::MciCommand& command) {
   switch (command.verb) {
-    case MciVerb::Open:
+    case MciVerb::kOpen:
       return "open \"" + command.file + "\" type sequencer alias \"" + command.alias + "\"";
-    case MciVerb::Play:
+    case MciVerb::kPlay:
       return "play \"" + command.alias + "\"";
-    case MciVerb::Close:
+    case MciVerb::kClose:
       return "close \"" + command.alias + "\"";
-    case MciVerb::CloseAll:
+    case MciVerb::kCloseAll:
       return "close all";
   }
   return {};
@@ -137,8 +137,8 @@ std::uint32_t Send(const std::string& text, std::uint8_t replySize) {
 }
 
 void CheckCode(std::uint32_t code, MciError expected, const std::string& text) {
-  FUZZ_CHECK(code == audio::toCode(expected), "\"%s\" gave %u, the model expects %u", text.c_str(), code,
-             audio::toCode(expected));
+  FUZZ_CHECK(code == audio::ToCode(expected), "\"%s\" gave %u, the model expects %u", text.c_str(), code,
+             audio::ToCode(expected));
 }
 
 }  // namespace
@@ -159,49 +159,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t replySize = end + 1 < input.size() ? static_cast<std::uint8_t>(input[end + 1]) : 0;
     start = end + 1;
 
-    const audio::ParsedMciCommand parsed = audio::parseMciCommand(text);
-    if (parsed.error != MciError::None) {
+    const audio::ParsedMciCommand parsed = audio::ParseMciCommand(text);
+    if (parsed.error != MciError::kNone) {
       CheckCode(Send(text, replySize), parsed.error, text);
       continue;
     }
     const audio::MciCommand& command = parsed.command;
     const std::string rewritten = Rewrite(command);
-    const audio::ParsedMciCommand again = audio::parseMciCommand(rewritten);
-    FUZZ_CHECK(again.error == MciError::None && again.command == command,
+    const audio::ParsedMciCommand again = audio::ParseMciCommand(rewritten);
+    FUZZ_CHECK(again.error == MciError::kNone && again.command == command,
                "\"%s\" parses, but its rewrite \"%s\" parses differently", text.c_str(), rewritten.c_str());
 
     const std::string key = AliasKey(command.alias);
     switch (command.verb) {
-      case MciVerb::Open: {
+      case MciVerb::kOpen: {
         if (open.count(key) != 0) {
-          CheckCode(Send(text, replySize), MciError::AliasInUse, text);
+          CheckCode(Send(text, replySize), MciError::kAliasInUse, text);
           break;
         }
         const std::optional<MciError> expected = ExpectedOpen(command.file);
         if (!expected) break;
         CheckCode(Send(text, replySize), *expected, text);
-        if (*expected == MciError::None) open.insert(key);
+        if (*expected == MciError::kNone) open.insert(key);
         break;
       }
-      case MciVerb::Play:
-        if (open.count(key) == 0) CheckCode(Send(text, replySize), MciError::UnknownAlias, text);
+      case MciVerb::kPlay:
+        if (open.count(key) == 0) CheckCode(Send(text, replySize), MciError::kUnknownAlias, text);
         break;
-      case MciVerb::Close:
-        CheckCode(Send(text, replySize), open.erase(key) ? MciError::None : MciError::UnknownAlias, text);
+      case MciVerb::kClose:
+        CheckCode(Send(text, replySize), open.erase(key) ? MciError::kNone : MciError::kUnknownAlias, text);
         break;
-      case MciVerb::CloseAll:
-        CheckCode(Send(text, replySize), MciError::None, text);
+      case MciVerb::kCloseAll:
+        CheckCode(Send(text, replySize), MciError::kNone, text);
         open.clear();
         break;
     }
     for (const std::string& alias : open) {
-      FUZZ_CHECK(audio::processDevices().isOpen(alias), "alias \"%s\" is not open", alias.c_str());
+      FUZZ_CHECK(audio::ProcessDevices().IsOpen(alias), "alias \"%s\" is not open", alias.c_str());
     }
   }
   // Every input starts from an empty table.
-  CheckCode(audio::mciSendStringA("close all", nullptr, 0, 0), MciError::None, "close all");
+  CheckCode(audio::mciSendStringA("close all", nullptr, 0, 0), MciError::kNone, "close all");
   for (const std::string& alias : open) {
-    FUZZ_CHECK(!audio::processDevices().isOpen(alias), "alias \"%s\" is still open", alias.c_str());
+    FUZZ_CHECK(!audio::ProcessDevices().IsOpen(alias), "alias \"%s\" is still open", alias.c_str());
   }
   return 0;
 }

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const audio::MidiCheck check = audio::checkMidiFile(bytes);
+  const audio::MidiCheck check = audio::CheckMidiFile(bytes);
   if (!check.ok) {
     FUZZ_CHECK(!check.problem.empty(), "a refusal without a reason");
     return 0;

@@ -11,14 +11,14 @@ std::uint32_t SteadyClockMilliseconds() {
   return static_cast<std::uint32_t>(ms);  // keeps the low 32 bits: the counter wraps
 }
 
-TickSource currentSource = &SteadyClockMilliseconds;
+TickSource gCurrentSource = &SteadyClockMilliseconds;
 
 }  // namespace
 
-Tick GetTickCount() { return static_cast<Tick>(currentSource()); }
+Tick GetTickCount() { return static_cast<Tick>(gCurrentSource()); }
 
 void SetTickSource(TickSource source) {
-  currentSource = source != nullptr ? source : &SteadyClockMilliseconds;
+  gCurrentSource = source != nullptr ? source : &SteadyClockMilliseconds;
 }
 
 }  // namespace game

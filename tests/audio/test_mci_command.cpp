@@ -10,7 +10,7 @@ namespace {
 using audio::MciCommand;
 using audio::MciError;
 using audio::MciVerb;
-using audio::parseMciCommand;
+using audio::ParseMciCommand;
 
 struct GoodCase {
   const char* text;
@@ -19,24 +19,24 @@ struct GoodCase {
 
 TEST(MciCommandParser, AcceptsCommandsWithTheUsualTolerance) {
   const GoodCase cases[] = {
-      {"open tune.mid type sequencer alias tune", {MciVerb::Open, "tune.mid", "tune"}},
-      {"OPEN tune.mid TYPE Sequencer ALIAS tune", {MciVerb::Open, "tune.mid", "tune"}},
-      {"  open\ttune.mid   type  sequencer alias tune  ", {MciVerb::Open, "tune.mid", "tune"}},
-      {"open tune.mid alias tune type sequencer", {MciVerb::Open, "tune.mid", "tune"}},
+      {"open tune.mid type sequencer alias tune", {MciVerb::kOpen, "tune.mid", "tune"}},
+      {"OPEN tune.mid TYPE Sequencer ALIAS tune", {MciVerb::kOpen, "tune.mid", "tune"}},
+      {"  open\ttune.mid   type  sequencer alias tune  ", {MciVerb::kOpen, "tune.mid", "tune"}},
+      {"open tune.mid alias tune type sequencer", {MciVerb::kOpen, "tune.mid", "tune"}},
       {"open \"my music/walk tune.mid\" type sequencer alias tune",
-       {MciVerb::Open, "my music/walk tune.mid", "tune"}},
-      {"open /abs/Tune.MID type sequencer alias MyTune", {MciVerb::Open, "/abs/Tune.MID", "MyTune"}},
-      {"open tune.mid type sequencer alias \"two words\"", {MciVerb::Open, "tune.mid", "two words"}},
-      {"play tune", {MciVerb::Play, "", "tune"}},
-      {"Play   TUNE\n", {MciVerb::Play, "", "TUNE"}},
-      {"close tune", {MciVerb::Close, "", "tune"}},
-      {"CLOSE ALL", {MciVerb::CloseAll, "", ""}},
+       {MciVerb::kOpen, "my music/walk tune.mid", "tune"}},
+      {"open /abs/Tune.MID type sequencer alias MyTune", {MciVerb::kOpen, "/abs/Tune.MID", "MyTune"}},
+      {"open tune.mid type sequencer alias \"two words\"", {MciVerb::kOpen, "tune.mid", "two words"}},
+      {"play tune", {MciVerb::kPlay, "", "tune"}},
+      {"Play   TUNE\n", {MciVerb::kPlay, "", "TUNE"}},
+      {"close tune", {MciVerb::kClose, "", "tune"}},
+      {"CLOSE ALL", {MciVerb::kCloseAll, "", ""}},
       // A quoted "all" is a name, not the keyword.
-      {"close \"all\"", {MciVerb::Close, "", "all"}},
+      {"close \"all\"", {MciVerb::kClose, "", "all"}},
   };
   for (const GoodCase& c : cases) {
-    const auto parsed = parseMciCommand(c.text);
-    EXPECT_EQ(parsed.error, MciError::None) << c.text;
+    const auto parsed = ParseMciCommand(c.text);
+    EXPECT_EQ(parsed.error, MciError::kNone) << c.text;
     EXPECT_EQ(parsed.command, c.expected) << c.text;
   }
 }
@@ -48,37 +48,37 @@ struct BadCase {
 
 TEST(MciCommandParser, RefusesEverythingElseWithAReason) {
   const BadCase cases[] = {
-      {"", MciError::EmptyCommand},
-      {"   \t ", MciError::EmptyCommand},
-      {"stop tune", MciError::UnknownCommand},
-      {"opentune.mid type sequencer alias tune", MciError::UnknownCommand},
-      {"\"open\" tune.mid type sequencer alias tune", MciError::UnknownCommand},
-      {"open", MciError::MissingArgument},
-      {"open tune.mid", MciError::MissingArgument},
-      {"open tune.mid type sequencer", MciError::MissingArgument},
-      {"open tune.mid alias tune", MciError::MissingArgument},
-      {"open tune.mid type sequencer alias", MciError::MissingArgument},
-      {"open \"\" type sequencer alias tune", MciError::MissingArgument},
-      {"open tune.mid type sequencer alias \"\"", MciError::MissingArgument},
-      {"play", MciError::MissingArgument},
-      {"close", MciError::MissingArgument},
-      {"open tune.mid type sequencer alias tune wait", MciError::UnexpectedArgument},
-      {"open tune.mid type sequencer alias tune alias other", MciError::UnexpectedArgument},
-      {"open tune.mid type sequencer type sequencer alias tune", MciError::UnexpectedArgument},
-      {"open tune.mid shareable type sequencer alias tune", MciError::UnexpectedArgument},
-      {"play tune from 0", MciError::UnexpectedArgument},
-      {"play tune notify", MciError::UnexpectedArgument},
-      {"close tune now", MciError::UnexpectedArgument},
-      {"open tune.mid type waveaudio alias tune", MciError::UnsupportedDevice},
-      {"open tune.mid type \"sequencer\" alias tune", MciError::UnsupportedDevice},
-      {"open tune.mid type sequencer alias ALL", MciError::ReservedAlias},
-      {"open \"tune.mid type sequencer alias tune", MciError::MalformedQuotes},
-      {"open \"tune\".mid type sequencer alias tune", MciError::MalformedQuotes},
-      {"open tu\"ne.mid type sequencer alias tune", MciError::MalformedQuotes},
-      {"play \"tune", MciError::MalformedQuotes},
+      {"", MciError::kEmptyCommand},
+      {"   \t ", MciError::kEmptyCommand},
+      {"stop tune", MciError::kUnknownCommand},
+      {"opentune.mid type sequencer alias tune", MciError::kUnknownCommand},
+      {"\"open\" tune.mid type sequencer alias tune", MciError::kUnknownCommand},
+      {"open", MciError::kMissingArgument},
+      {"open tune.mid", MciError::kMissingArgument},
+      {"open tune.mid type sequencer", MciError::kMissingArgument},
+      {"open tune.mid alias tune", MciError::kMissingArgument},
+      {"open tune.mid type sequencer alias", MciError::kMissingArgument},
+      {"open \"\" type sequencer alias tune", MciError::kMissingArgument},
+      {"open tune.mid type sequencer alias \"\"", MciError::kMissingArgument},
+      {"play", MciError::kMissingArgument},
+      {"close", MciError::kMissingArgument},
+      {"open tune.mid type sequencer alias tune wait", MciError::kUnexpectedArgument},
+      {"open tune.mid type sequencer alias tune alias other", MciError::kUnexpectedArgument},
+      {"open tune.mid type sequencer type sequencer alias tune", MciError::kUnexpectedArgument},
+      {"open tune.mid shareable type sequencer alias tune", MciError::kUnexpectedArgument},
+      {"play tune from 0", MciError::kUnexpectedArgument},
+      {"play tune notify", MciError::kUnexpectedArgument},
+      {"close tune now", MciError::kUnexpectedArgument},
+      {"open tune.mid type waveaudio alias tune", MciError::kUnsupportedDevice},
+      {"open tune.mid type \"sequencer\" alias tune", MciError::kUnsupportedDevice},
+      {"open tune.mid type sequencer alias ALL", MciError::kReservedAlias},
+      {"open \"tune.mid type sequencer alias tune", MciError::kMalformedQuotes},
+      {"open \"tune\".mid type sequencer alias tune", MciError::kMalformedQuotes},
+      {"open tu\"ne.mid type sequencer alias tune", MciError::kMalformedQuotes},
+      {"play \"tune", MciError::kMalformedQuotes},
   };
   for (const BadCase& c : cases) {
-    EXPECT_EQ(parseMciCommand(c.text).error, c.expected) << c.text;
+    EXPECT_EQ(ParseMciCommand(c.text).error, c.expected) << c.text;
   }
 }
 

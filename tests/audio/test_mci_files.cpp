@@ -23,11 +23,11 @@ using audio::MciError;
 using namespace audiotest;
 using namespace std::chrono_literals;
 
-std::uint32_t send(const std::string& command) {
+std::uint32_t Send(const std::string& command) {
   return audio::mciSendStringA(command.c_str(), nullptr, 0, 0);
 }
 
-constexpr std::uint32_t code(MciError error) { return audio::toCode(error); }
+constexpr std::uint32_t Code(MciError error) { return audio::ToCode(error); }
 
 const std::filesystem::path kAsset = VARLO_TUNE_ASSET;
 
@@ -36,17 +36,17 @@ const std::filesystem::path kAsset = VARLO_TUNE_ASSET;
 class BrokenSoundDevice : public testing::Environment {
  public:
   void SetUp() override {
-    writeFile(dir_ / "asound.conf", toBytes("pcm.!default { type plug slave.pcm \"missing\" }\n"));
+    WriteFile(dir_ / "asound.conf", ToBytes("pcm.!default { type plug slave.pcm \"missing\" }\n"));
     ::setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
   }
 
  private:
-  static Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+  static Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
   TempDir dir_;
 };
 testing::Environment* const kBrokenSoundDevice = testing::AddGlobalTestEnvironment(new BrokenSoundDevice);
 
-bool defaultDriverIsAlsa() {
+bool DefaultDriverIsAlsa() {
   fluid_settings_t* settings = new_fluid_settings();
   char* driver = nullptr;
   fluid_settings_dupstr(settings, "audio.driver", &driver);
@@ -63,9 +63,9 @@ class MciStrings : public testing::Test {
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
-    send("close all");
+    Send("close all");
     // Workers may still be finishing their teardown; they must not print either.
-    EXPECT_TRUE(waitForNoWorkers(10s));
+    EXPECT_TRUE(WaitForNoWorkers(10s));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
@@ -74,52 +74,52 @@ class MciStrings : public testing::Test {
 };
 
 TEST_F(MciStrings, OpenPlayAndCloseTheTune) {
-  EXPECT_EQ(send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
-  EXPECT_EQ(send("play tune"), 0u);
-  EXPECT_EQ(send("close tune"), 0u);
-  EXPECT_FALSE(audio::processDevices().isOpen("tune"));
+  EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
+  EXPECT_EQ(Send("play tune"), 0u);
+  EXPECT_EQ(Send("close tune"), 0u);
+  EXPECT_FALSE(audio::ProcessDevices().IsOpen("tune"));
 }
 
 TEST_F(MciStrings, WithoutASoundDeviceTheTunePlaysSilentlyToNobody) {
-  if (!defaultDriverIsAlsa()) GTEST_SKIP() << "FluidSynth's default audio driver is not ALSA here";
-  EXPECT_EQ(send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
-  EXPECT_EQ(send("play tune"), 0u);
+  if (!DefaultDriverIsAlsa()) GTEST_SKIP() << "FluidSynth's default audio driver is not ALSA here";
+  EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
+  EXPECT_EQ(Send("play tune"), 0u);
   // The worker gets as far as the audio driver, fails to open it and gives up by itself.
-  EXPECT_TRUE(waitForNoWorkers(10s));
-  EXPECT_EQ(send("close tune"), 0u);
+  EXPECT_TRUE(WaitForNoWorkers(10s));
+  EXPECT_EQ(Send("close tune"), 0u);
 }
 
 TEST_F(MciStrings, AliasesFollowTheTableRules) {
   const std::string open = "open \"" + kAsset.string() + "\" type sequencer alias ";
   const std::pair<std::string, std::uint32_t> steps[] = {
-      {"play tune", code(MciError::UnknownAlias)},
-      {"close tune", code(MciError::UnknownAlias)},
+      {"play tune", Code(MciError::kUnknownAlias)},
+      {"close tune", Code(MciError::kUnknownAlias)},
       {open + "tune", 0},
-      {open + "TUNE", code(MciError::AliasInUse)},  // aliases ignore case
+      {open + "TUNE", Code(MciError::kAliasInUse)},  // aliases ignore case
       {open + "other", 0},
       {"play Tune", 0},
       {"play tune", 0},  // plays again from the start
-      {"play tune now", code(MciError::UnexpectedArgument)},
+      {"play tune now", Code(MciError::kUnexpectedArgument)},
       {"close TUNE", 0},
-      {"close tune", code(MciError::UnknownAlias)},
-      {"play tune", code(MciError::UnknownAlias)},
+      {"close tune", Code(MciError::kUnknownAlias)},
+      {"play tune", Code(MciError::kUnknownAlias)},
       {"close all", 0},
-      {"close other", code(MciError::UnknownAlias)},
+      {"close other", Code(MciError::kUnknownAlias)},
       {open + "tune", 0},  // a closed alias can be opened again
       {"close tune", 0},
   };
-  for (const auto& [command, expected] : steps) EXPECT_EQ(send(command), expected) << command;
+  for (const auto& [command, expected] : steps) EXPECT_EQ(Send(command), expected) << command;
 }
 
 TEST_F(MciStrings, RefusedCommandsChangeNothing) {
   const std::string file = "\"" + kAsset.string() + "\"";
-  EXPECT_EQ(send("open " + file + " type waveaudio alias tune"), code(MciError::UnsupportedDevice));
-  EXPECT_EQ(send("open " + file + " type sequencer alias tune notify"), code(MciError::UnexpectedArgument));
-  EXPECT_FALSE(audio::processDevices().isOpen("tune"));
-  EXPECT_EQ(audio::mciSendStringA(nullptr, nullptr, 0, 0), code(MciError::EmptyCommand));
+  EXPECT_EQ(Send("open " + file + " type waveaudio alias tune"), Code(MciError::kUnsupportedDevice));
+  EXPECT_EQ(Send("open " + file + " type sequencer alias tune notify"), Code(MciError::kUnexpectedArgument));
+  EXPECT_FALSE(audio::ProcessDevices().IsOpen("tune"));
+  EXPECT_EQ(audio::mciSendStringA(nullptr, nullptr, 0, 0), Code(MciError::kEmptyCommand));
 
   char reply[8] = "junk";
-  EXPECT_EQ(audio::mciSendStringA("play tune", reply, sizeof reply, 0), code(MciError::UnknownAlias));
+  EXPECT_EQ(audio::mciSendStringA("play tune", reply, sizeof reply, 0), Code(MciError::kUnknownAlias));
   EXPECT_STREQ(reply, "");
 }
 
@@ -127,12 +127,12 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   TempDir dir;
   const std::filesystem::path spaced = dir / "a folder";
   std::filesystem::create_directory(spaced);
-  const Bytes tune = readFile(kAsset);
+  const Bytes tune = ReadFile(kAsset);
   ASSERT_GT(tune.size(), 100u);
   Bytes random(3000);
   std::uint32_t seed = 12345;
   for (auto& b : random) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-  Bytes absurd = header(1, 60000, 0x7FFF);
+  Bytes absurd = Header(1, 60000, 0x7FFF);
   absurd.resize(100, 0xFF);
   Bytes flipped = tune;  // the second track's chunk tag damaged
   const std::string text(tune.begin(), tune.end());
@@ -146,56 +146,56 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
     MciError expected;
   };
   const Case cases[] = {
-      {"missing", [](const auto&) {}, MciError::FileNotFound},
-      {"empty", [](const auto& p) { writeFile(p, {}); }, MciError::NotMidiFile},
+      {"missing", [](const auto&) {}, MciError::kFileNotFound},
+      {"empty", [](const auto& p) { WriteFile(p, {}); }, MciError::kNotMidiFile},
       {"text",
        [](const auto& p) {
-         writeFile(p, Bytes{'<', 'h', 't', 'm', 'l', '>', '\n'});
+         WriteFile(p, Bytes{'<', 'h', 't', 'm', 'l', '>', '\n'});
        },
-       MciError::NotMidiFile},
-      {"truncated", [&](const auto& p) { writeFile(p, Bytes(tune.begin(), tune.begin() + 200)); },
-       MciError::NotMidiFile},
-      {"corrupted", [&](const auto& p) { writeFile(p, flipped); }, MciError::NotMidiFile},
-      {"random bytes", [&](const auto& p) { writeFile(p, random); }, MciError::NotMidiFile},
-      {"absurd header", [&](const auto& p) { writeFile(p, absurd); }, MciError::NotMidiFile},
-      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, MciError::FileUnreadable},
-      {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, MciError::FileUnreadable},
+       MciError::kNotMidiFile},
+      {"truncated", [&](const auto& p) { WriteFile(p, Bytes(tune.begin(), tune.begin() + 200)); },
+       MciError::kNotMidiFile},
+      {"corrupted", [&](const auto& p) { WriteFile(p, flipped); }, MciError::kNotMidiFile},
+      {"random bytes", [&](const auto& p) { WriteFile(p, random); }, MciError::kNotMidiFile},
+      {"absurd header", [&](const auto& p) { WriteFile(p, absurd); }, MciError::kNotMidiFile},
+      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, MciError::kFileUnreadable},
+      {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, MciError::kFileUnreadable},
       {"huge",
        [](const auto& p) {
-         writeFile(p, melodyFile({60}));
+         WriteFile(p, MelodyFile({60}));
          std::filesystem::resize_file(p, 17u << 20);  // sparse: cheap to make
        },
-       MciError::FileTooLarge},
+       MciError::kFileTooLarge},
   };
   for (const Case& c : cases) {
     const std::filesystem::path path = spaced / (std::string(c.name) + ".mid");
     c.make(path);
-    EXPECT_EQ(send("open \"" + path.string() + "\" type sequencer alias tune"), code(c.expected)) << c.name;
-    EXPECT_EQ(send("play tune"), code(MciError::UnknownAlias)) << c.name;
-    EXPECT_EQ(send("close tune"), code(MciError::UnknownAlias)) << c.name;
+    EXPECT_EQ(Send("open \"" + path.string() + "\" type sequencer alias tune"), Code(c.expected)) << c.name;
+    EXPECT_EQ(Send("play tune"), Code(MciError::kUnknownAlias)) << c.name;
+    EXPECT_EQ(Send("close tune"), Code(MciError::kUnknownAlias)) << c.name;
   }
 }
 
 // Opens a bare "tune.mid" from inside `dir` and returns the result code.
-std::uint32_t openBareNameFrom(const std::filesystem::path& dir) {
+std::uint32_t OpenBareNameFrom(const std::filesystem::path& dir) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  const std::uint32_t result = send("open tune.mid type sequencer alias tune");
+  const std::uint32_t result = Send("open tune.mid type sequencer alias tune");
   std::filesystem::current_path(previous);
-  send("close tune");
+  Send("close tune");
   return result;
 }
 
 TEST_F(MciStrings, BareNameIsLookedForInTheCurrentDirectoryThenBesideTheProgram) {
   TempDir dir;
   // Not in the current directory: the copy beside the test program is used.
-  EXPECT_EQ(openBareNameFrom(dir.path()), 0u);
+  EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
   // A tune in the current directory comes first, even when it is no good.
-  writeFile(dir / "tune.mid", Bytes{'n', 'o', 'p', 'e'});
-  EXPECT_EQ(openBareNameFrom(dir.path()), code(MciError::NotMidiFile));
+  WriteFile(dir / "tune.mid", Bytes{'n', 'o', 'p', 'e'});
+  EXPECT_EQ(OpenBareNameFrom(dir.Path()), Code(MciError::kNotMidiFile));
   std::filesystem::remove(dir / "tune.mid");
-  writeFile(dir / "tune.mid", melodyFile({60}));
-  EXPECT_EQ(openBareNameFrom(dir.path()), 0u);
+  WriteFile(dir / "tune.mid", MelodyFile({60}));
+  EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ using audio::ReadStatus;
 
 TEST(FileRead, ReadsOnlyRegularFilesWithinTheLimit) {
   TempDir dir;
-  const Bytes melody = melodyFile({60});
-  writeFile(dir / "tune.mid", melody);
-  writeFile(dir / "empty.mid", {});
+  const Bytes melody = MelodyFile({60});
+  WriteFile(dir / "tune.mid", melody);
+  WriteFile(dir / "empty.mid", {});
   std::filesystem::create_directory(dir / "folder.mid");
   ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
   std::filesystem::create_symlink("loop.mid", dir / "loop.mid");
@@ -53,19 +53,19 @@ TEST(FileRead, ReadsOnlyRegularFilesWithinTheLimit) {
 TEST(MediaSearch, TakesTheFirstCandidateThatCanBeReadAsARegularFile) {
   TempDir first;
   TempDir second;
-  writeFile(second / "only-second.mid", {1});
-  writeFile(first / "both.mid", {1});
-  writeFile(second / "both.mid", {2});
+  WriteFile(second / "only-second.mid", {1});
+  WriteFile(first / "both.mid", {1});
+  WriteFile(second / "both.mid", {2});
   std::filesystem::create_directory(first / "dir-first.mid");
-  writeFile(second / "dir-first.mid", {2});
+  WriteFile(second / "dir-first.mid", {2});
   ASSERT_EQ(::mkfifo((first / "fifo-first.mid").c_str(), 0600), 0);
-  writeFile(second / "fifo-first.mid", {2});
+  WriteFile(second / "fifo-first.mid", {2});
   std::filesystem::create_symlink("loop-first.mid", first / "loop-first.mid");
-  writeFile(second / "loop-first.mid", {2});
-  writeFile(first / "large-first.mid", {1, 1, 1});
-  writeFile(second / "large-first.mid", {2});
+  WriteFile(second / "loop-first.mid", {2});
+  WriteFile(first / "large-first.mid", {1, 1, 1});
+  WriteFile(second / "large-first.mid", {2});
   std::filesystem::create_directory(first / "only-unreadable.mid");
-  const std::vector<std::filesystem::path> dirs{first.path(), second.path()};
+  const std::vector<std::filesystem::path> dirs{first.Path(), second.Path()};
 
   struct Case {
     std::string name;

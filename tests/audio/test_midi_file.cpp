@@ -7,19 +7,19 @@
 
 namespace {
 
-using audio::checkMidiFile;
+using audio::CheckMidiFile;
 using namespace audiotest;
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
 // A format 1 file: a conductor track with a tempo, then a melody of two half-second notes.
-Bytes twoTrackFile() {
+Bytes TwoTrackFile() {
   const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
-  return concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melodyEvents({60, 64}, 480))});
+  return Concat({Header(1, 2, 480), TrackChunk(conductor), TrackChunk(MelodyEvents({60, 64}, 480))});
 }
 
 TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
@@ -32,7 +32,7 @@ TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
   };
   const Bytes runningStatus{0x00, 0x90, 60,   100, 0x83, 0x60, 60,   0,    0x00, 62,
                             100,  0x83, 0x60, 62,  0,    0x00, 0xFF, 0x2F, 0x00};
-  const Bytes sysexAndMeta = concat({
+  const Bytes sysexAndMeta = Concat({
       Bytes{0x00, 0xFF, 0x54, 0x05, 0x60, 0, 0, 0, 0},        // SMPTE offset
       Bytes{0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8},             // time signature
       Bytes{0x00, 0xFF, 0x59, 0x02, 0, 0},                    // key signature
@@ -41,18 +41,18 @@ TEST(MidiFileCheck, AcceptsWellFormedFilesAndMeasuresThem) {
       Bytes{0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0},    // a note of 960 ticks
       kEndOfTrack,
   });
-  const Bytes junkAfterEnd = concat({kEndOfTrack, Bytes{0x12, 0x34}});
+  const Bytes junkAfterEnd = Concat({kEndOfTrack, Bytes{0x12, 0x34}});
   const Case cases[] = {
-      {"one melody track", melodyFile({60, 62, 64}), 1, 1440, 1.5},
-      {"conductor and melody", twoTrackFile(), 2, 960, 1.0},
-      {"running status", concat({header(0, 1, 480), trackChunk(runningStatus)}), 1, 960, 1.0},
-      {"system exclusive, text and signatures", concat({header(0, 1, 96), trackChunk(sysexAndMeta)}), 1, 960,
+      {"one melody track", MelodyFile({60, 62, 64}), 1, 1440, 1.5},
+      {"conductor and melody", TwoTrackFile(), 2, 960, 1.0},
+      {"running status", Concat({Header(0, 1, 480), TrackChunk(runningStatus)}), 1, 960, 1.0},
+      {"system exclusive, text and signatures", Concat({Header(0, 1, 96), TrackChunk(sysexAndMeta)}), 1, 960,
        5.0},
-      {"bytes after End of Track", concat({header(0, 1, 480), trackChunk(junkAfterEnd)}), 1, 0, 0.0},
-      {"bytes after the last track", concat({melodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
+      {"bytes after End of Track", Concat({Header(0, 1, 480), TrackChunk(junkAfterEnd)}), 1, 0, 0.0},
+      {"bytes after the last track", Concat({MelodyFile({60}), Bytes{0xDE, 0xAD}}), 1, 480, 0.5},
   };
   for (const Case& c : cases) {
-    const auto check = checkMidiFile(c.file);
+    const auto check = CheckMidiFile(c.file);
     ASSERT_TRUE(check.ok) << c.name << ": " << check.problem;
     EXPECT_EQ(check.info.trackCount, c.tracks) << c.name;
     EXPECT_EQ(check.info.endTick, c.endTick) << c.name;
@@ -65,7 +65,7 @@ TEST(MidiFileCheck, DurationFollowsTempoChangesInAnyTrack) {
   const Bytes conductor{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
   Bytes melody{0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0x80, 60, 0};
   melody.insert(melody.end(), kEndOfTrack.begin(), kEndOfTrack.end());
-  const auto check = checkMidiFile(concat({header(1, 2, 480), trackChunk(conductor), trackChunk(melody)}));
+  const auto check = CheckMidiFile(Concat({Header(1, 2, 480), TrackChunk(conductor), TrackChunk(melody)}));
   ASSERT_TRUE(check.ok) << check.problem;
   EXPECT_EQ(check.info.endTick, 960u);
   EXPECT_NEAR(check.info.seconds, 1.5, 1e-9);
@@ -75,19 +75,19 @@ TEST(MidiFileCheck, CountsNotesNeverSwitchedOff) {
   // Note 60 ends with a zero-velocity note-on, 64 with a note-off, 67 never ends.
   const Bytes events{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 100, 0x00, 0x90, 67,   100,
                      0x60, 0x90, 60, 0,   0x00, 0x80, 64, 0,   0x00, 0xFF, 0x2F, 0x00};
-  const auto check = checkMidiFile(concat({header(0, 1, 96), trackChunk(events)}));
+  const auto check = CheckMidiFile(Concat({Header(0, 1, 96), TrackChunk(events)}));
   ASSERT_TRUE(check.ok) << check.problem;
   EXPECT_EQ(check.info.notesStarted, 3u);
   EXPECT_EQ(check.info.notesLeftSounding, 1u);
 }
 
 TEST(MidiFileCheck, RejectsMalformedFiles) {
-  const Bytes melody = melodyEvents({60}, 480);
+  const Bytes melody = MelodyEvents({60}, 480);
   const auto withTrack = [](const Bytes& head, const Bytes& events) {
-    return concat({head, trackChunk(events)});
+    return Concat({head, TrackChunk(events)});
   };
-  const auto withEvents = [&](const Bytes& events) { return withTrack(header(0, 1, 480), events); };
-  const auto ending = [](const Bytes& events) { return concat({events, kEndOfTrack}); };
+  const auto withEvents = [&](const Bytes& events) { return withTrack(Header(0, 1, 480), events); };
+  const auto ending = [](const Bytes& events) { return Concat({events, kEndOfTrack}); };
   Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
   Bytes lyingLength = withEvents(melody);
   lyingLength[21] += 1;  // the track claims one byte more than the file holds
@@ -98,22 +98,22 @@ TEST(MidiFileCheck, RejectsMalformedFiles) {
   const std::pair<const char*, Bytes> cases[] = {
       {"empty", {}},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '\n'}},
-      {"RIFF wrapper", concat({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, melodyFile({60})})},
-      {"header only", header(0, 1, 480)},
+      {"RIFF wrapper", Concat({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, MelodyFile({60})})},
+      {"header only", Header(0, 1, 480)},
       {"header length 8", withTrack(longHeader, melody)},
-      {"format 2", withTrack(header(2, 1, 480), melody)},
-      {"format 0 with two tracks", concat({header(0, 2, 480), trackChunk(melody), trackChunk(melody)})},
-      {"zero tracks", header(1, 0, 480)},
-      {"65535 tracks", withTrack(header(1, 65535, 480), melody)},
-      {"zero division", withTrack(header(0, 1, 0), melody)},
-      {"SMPTE division", withTrack(header(0, 1, 0xE728), melody)},
-      {"second track missing", withTrack(header(1, 2, 480), melody)},
+      {"format 2", withTrack(Header(2, 1, 480), melody)},
+      {"format 0 with two tracks", Concat({Header(0, 2, 480), TrackChunk(melody), TrackChunk(melody)})},
+      {"zero tracks", Header(1, 0, 480)},
+      {"65535 tracks", withTrack(Header(1, 65535, 480), melody)},
+      {"zero division", withTrack(Header(0, 1, 0), melody)},
+      {"SMPTE division", withTrack(Header(0, 1, 0xE728), melody)},
+      {"second track missing", withTrack(Header(1, 2, 480), melody)},
       {"track longer than the file", lyingLength},
       {"binary chunk id",
-       concat({header(0, 1, 480), Bytes{0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}, trackChunk(melody)})},
+       Concat({Header(0, 1, 480), Bytes{0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}, TrackChunk(melody)})},
       // The player would take this chunk for the track and never play the real one.
       {"unknown chunk before the track",
-       concat({header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB}, trackChunk(melody)})},
+       Concat({Header(0, 1, 480), Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB}, TrackChunk(melody)})},
       {"escaped system exclusive", ending({0x00, 0xF7, 0x02, 0x01, 0x02})},
       {"no End of Track", withEvents({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})},
       {"End of Track with data", withEvents({0x00, 0xFF, 0x2F, 0x01, 0x00})},
@@ -134,17 +134,17 @@ TEST(MidiFileCheck, RejectsMalformedFiles) {
       {"track too long to count", ending(longestWaits)},
   };
   for (const auto& [name, file] : cases) {
-    const auto check = checkMidiFile(file);
+    const auto check = CheckMidiFile(file);
     EXPECT_FALSE(check.ok) << name;
     EXPECT_FALSE(check.problem.empty()) << name;
   }
 }
 
 TEST(MidiFileCheck, RejectsEveryTruncation) {
-  const Bytes file = twoTrackFile();
-  ASSERT_TRUE(checkMidiFile(file).ok);
+  const Bytes file = TwoTrackFile();
+  ASSERT_TRUE(CheckMidiFile(file).ok);
   for (std::size_t length = 0; length < file.size(); ++length) {
-    EXPECT_FALSE(checkMidiFile(std::span(file).first(length)).ok) << "cut to " << length << " bytes";
+    EXPECT_FALSE(CheckMidiFile(std::span(file).first(length)).ok) << "cut to " << length << " bytes";
   }
 }
 

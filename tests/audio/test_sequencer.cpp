@@ -25,13 +25,13 @@ using namespace std::chrono_literals;
 constexpr int kAudible = 200;  // a played piano note peaks several times higher (full scale is 32767)
 constexpr int kSilent = 8;     // dither-level noise at most
 
-Sequencer makeSequencer(const Bytes& midi, SequencerOptions options) {
-  const auto check = audio::checkMidiFile(midi);
+Sequencer MakeSequencer(const Bytes& midi, SequencerOptions options) {
+  const auto check = audio::CheckMidiFile(midi);
   EXPECT_TRUE(check.ok) << check.problem;
   return Sequencer(midi, check.info.seconds, std::move(options));
 }
 
-SequencerOptions wavOptions(SequencerOutput output, const std::filesystem::path& wav) {
+SequencerOptions WavOptions(SequencerOutput output, const std::filesystem::path& wav) {
   SequencerOptions options;
   options.output = output;
   options.wavPath = wav.string();
@@ -42,22 +42,22 @@ TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
   TempDir dir;
   // Four half-second notes, two seconds in all.
   Sequencer sequencer =
-      makeSequencer(melodyFile({60, 64, 67, 72}), wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
+      MakeSequencer(MelodyFile({60, 64, 67, 72}), WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav"));
   for (int round = 1; round <= 2; ++round) {  // a second play starts again from the top
     std::filesystem::remove(dir / "out.wav");
-    ASSERT_TRUE(sequencer.play());
-    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd) << "round " << round;
+    ASSERT_TRUE(sequencer.Play());
+    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd) << "round " << round;
 
-    const Wav wav = readWav(dir / "out.wav");
+    const Wav wav = ReadWav(dir / "out.wav");
     ASSERT_TRUE(wav.valid) << "round " << round;
     for (double note = 0.0; note < 2.0; note += 0.5) {
-      EXPECT_GT(wav.peak(note + 0.05, note + 0.45), kAudible) << "note at " << note << " s, round " << round;
+      EXPECT_GT(wav.Peak(note + 0.05, note + 0.45), kAudible) << "note at " << note << " s, round " << round;
     }
     // The player lets the last note ring out and then stops: once, with no repeat.
-    EXPECT_GT(wav.seconds(), 2.0);
-    EXPECT_LT(wav.seconds(), 8.0);
-    EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent) << "round " << round;
+    EXPECT_GT(wav.Seconds(), 2.0);
+    EXPECT_LT(wav.Seconds(), 8.0);
+    EXPECT_LE(wav.Peak(wav.Seconds() - 1.0, wav.Seconds()), kSilent) << "round " << round;
   }
 }
 
@@ -65,28 +65,28 @@ TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
   TempDir dir;
   // An organ (program 17) holds its note for as long as it is on: here, for ever.
   const Bytes events{0x00, 0xC0, 16, 0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
-  Bytes midi = header(0, 1, 480);
-  const Bytes chunk = trackChunk(events);
+  Bytes midi = Header(0, 1, 480);
+  const Bytes chunk = TrackChunk(events);
   midi.insert(midi.end(), chunk.begin(), chunk.end());
-  Sequencer sequencer = makeSequencer(midi, wavOptions(SequencerOutput::WavFileFast, dir / "out.wav"));
-  ASSERT_TRUE(sequencer.play());
-  ASSERT_TRUE(sequencer.waitUntilFinished(30s));
-  EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
-  const Wav wav = readWav(dir / "out.wav");
+  Sequencer sequencer = MakeSequencer(midi, WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav"));
+  ASSERT_TRUE(sequencer.Play());
+  ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
+  EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
+  const Wav wav = ReadWav(dir / "out.wav");
   ASSERT_TRUE(wav.valid);
-  EXPECT_GT(wav.peak(0.1, 0.5), kAudible);
-  EXPECT_LT(wav.seconds(), 6.0);
-  EXPECT_LE(wav.peak(wav.seconds() - 1.0, wav.seconds()), kSilent);
+  EXPECT_GT(wav.Peak(0.1, 0.5), kAudible);
+  EXPECT_LT(wav.Seconds(), 6.0);
+  EXPECT_LE(wav.Peak(wav.Seconds() - 1.0, wav.Seconds()), kSilent);
 }
 
 TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   TempDir dir;
   const std::filesystem::path wavPath = dir / "out.wav";
-  writeFile(dir / "long.mid", melodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
-  audio::MciDevices devices(wavOptions(SequencerOutput::WavFileRealTime, wavPath));
+  WriteFile(dir / "long.mid", MelodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
+  audio::MciDevices devices(WavOptions(SequencerOutput::kWavFileRealTime, wavPath));
   const std::string file = (dir / "long.mid").string();
-  ASSERT_EQ(devices.execute({audio::MciVerb::Open, file, "tune"}), audio::MciError::None);
-  ASSERT_EQ(devices.execute({audio::MciVerb::Play, "", "tune"}), audio::MciError::None);
+  ASSERT_EQ(devices.Execute({audio::MciVerb::kOpen, file, "tune"}), audio::MciError::kNone);
+  ASSERT_EQ(devices.Execute({audio::MciVerb::kPlay, "", "tune"}), audio::MciError::kNone);
 
   // Wait until the driver has written half a second of sound, then close. (The WAV
   // header gets its sizes only when the file is closed, so watch the file's size.)
@@ -100,38 +100,38 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   while (written() < halfSecond && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
-  ASSERT_EQ(devices.execute({audio::MciVerb::Close, "", "tune"}), audio::MciError::None);
-  ASSERT_TRUE(waitForNoWorkers(10s));
+  ASSERT_EQ(devices.Execute({audio::MciVerb::kClose, "", "tune"}), audio::MciError::kNone);
+  ASSERT_TRUE(WaitForNoWorkers(10s));
 
-  const Wav wav = readWav(wavPath);
+  const Wav wav = ReadWav(wavPath);
   ASSERT_TRUE(wav.valid);
-  EXPECT_GT(wav.peak(0.0, wav.seconds()), kAudible);
-  EXPECT_LT(wav.seconds(), 5.0) << "playback went on after close";
+  EXPECT_GT(wav.Peak(0.0, wav.Seconds()), kAudible);
+  EXPECT_LT(wav.Seconds(), 5.0) << "playback went on after close";
 }
 
 TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
   TempDir dir;
-  writeFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
-  writeFile(dir / "empty.sf2", {});
+  WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
+  WriteFile(dir / "empty.sf2", {});
   std::filesystem::create_directory(dir / "folder.sf2");
-  Bytes truncated = readFile(audio::kDefaultSoundFont);
+  Bytes truncated = ReadFile(audio::kDefaultSoundFont);
   ASSERT_GT(truncated.size(), 100000u) << "the General MIDI SoundFont is missing";
   truncated.resize(100000);
-  writeFile(dir / "truncated.sf2", truncated);
+  WriteFile(dir / "truncated.sf2", truncated);
   Bytes scrambled{'R', 'I', 'F', 'F', 0x04, 0x10, 0, 0, 's', 'f', 'b', 'k'};  // right size, junk inside
   for (int i = 0; i < 4096; ++i) scrambled.push_back(static_cast<std::uint8_t>(i * 37 + 11));
-  writeFile(dir / "scrambled.sf2", scrambled);
+  WriteFile(dir / "scrambled.sf2", scrambled);
 
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   for (const char* name :
        {"missing.sf2", "garbage.sf2", "empty.sf2", "folder.sf2", "truncated.sf2", "scrambled.sf2"}) {
-    SequencerOptions options = wavOptions(SequencerOutput::WavFileFast, dir / "out.wav");
+    SequencerOptions options = WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav");
     options.soundFont = (dir / name).string();
-    Sequencer sequencer = makeSequencer(melodyFile({60}), options);
-    ASSERT_TRUE(sequencer.play());
-    ASSERT_TRUE(sequencer.waitUntilFinished(10s)) << name;
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::NoSoundFont) << name;
+    Sequencer sequencer = MakeSequencer(MelodyFile({60}), options);
+    ASSERT_TRUE(sequencer.Play());
+    ASSERT_TRUE(sequencer.WaitUntilFinished(10s)) << name;
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kNoSoundFont) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wav")) << name;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -140,15 +140,15 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
 
 TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
   TempDir dir;
-  SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
+  SequencerOptions options = WavOptions(SequencerOutput::kWavFileRealTime, dir / "out.wav");
   options.stopWait = 0ms;  // return at once, whatever the worker is doing
-  Sequencer sequencer = makeSequencer(melodyFile({60, 62, 64}), options);
-  ASSERT_TRUE(sequencer.play());
-  sequencer.stop();
-  ASSERT_TRUE(sequencer.waitUntilFinished(10s));
-  EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
-  const Wav wav = readWav(dir / "out.wav");
-  EXPECT_LE(wav.peak(0.0, wav.seconds()), kSilent);
+  Sequencer sequencer = MakeSequencer(MelodyFile({60, 62, 64}), options);
+  ASSERT_TRUE(sequencer.Play());
+  sequencer.Stop();
+  ASSERT_TRUE(sequencer.WaitUntilFinished(10s));
+  EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kCancelled);
+  const Wav wav = ReadWav(dir / "out.wav");
+  EXPECT_LE(wav.Peak(0.0, wav.Seconds()), kSilent);
 }
 
 // Releases the loading gate however the test ends, so later tests are not held.
@@ -161,27 +161,27 @@ struct HeldLoading {
 
 TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   TempDir dir;
-  const Bytes tune = melodyFile({60, 64});
+  const Bytes tune = MelodyFile({60, 64});
   {
     // Released while the worker waits: the tune then plays as usual.
     HeldLoading held;
-    Sequencer sequencer = makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "released.wav"));
-    ASSERT_TRUE(sequencer.play());
-    EXPECT_FALSE(sequencer.waitUntilFinished(300ms));
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Running);
+    Sequencer sequencer = MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "released.wav"));
+    ASSERT_TRUE(sequencer.Play());
+    EXPECT_FALSE(sequencer.WaitUntilFinished(300ms));
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kRunning);
     EXPECT_FALSE(std::filesystem::exists(dir / "released.wav")) << "nothing is set up while held";
     audio::ReleaseBackgroundLoading();
-    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
-    EXPECT_GT(readWav(dir / "released.wav").peak(0.05, 0.45), kAudible);
+    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
+    EXPECT_GT(ReadWav(dir / "released.wav").Peak(0.05, 0.45), kAudible);
   }
   {
     // Stopped while held: the worker ends at once, having set nothing up.
     HeldLoading held;
-    Sequencer sequencer = makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "stopped.wav"));
-    ASSERT_TRUE(sequencer.play());
-    sequencer.stop();
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::Cancelled);
+    Sequencer sequencer = MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "stopped.wav"));
+    ASSERT_TRUE(sequencer.Play());
+    sequencer.Stop();
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
   }
   {
@@ -189,12 +189,12 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     // hold limit.
     HeldLoading held;
     Sequencer sequencer =
-        makeSequencer(tune, wavOptions(SequencerOutput::WavFileFast, dir / "unreleased.wav"));
+        MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "unreleased.wav"));
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sequencer.play());
-    ASSERT_TRUE(sequencer.waitUntilFinished(30s));
+    ASSERT_TRUE(sequencer.Play());
+    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
     EXPECT_GE(std::chrono::steady_clock::now() - started, audio::kLoadingHoldLimit);
-    EXPECT_EQ(sequencer.outcome(), PlaybackOutcome::PlayedToEnd);
+    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
   }
 }
 
@@ -226,17 +226,17 @@ TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
   TempDir dir;
   // Each child process runs this test again from the top and ends in std::exit, which
   // never removes its own temporary directory: have it made inside this one, which is.
-  const TempDirParent parent(dir.path());
-  const Bytes midi = melodyFile(std::vector<int>(20, 67));
+  const TempDirParent parent(dir.Path());
+  const Bytes midi = MelodyFile(std::vector<int>(20, 67));
   for (const auto wait : {0ms, 300ms}) {
     EXPECT_EXIT(
         {
-          SequencerOptions options = wavOptions(SequencerOutput::WavFileRealTime, dir / "out.wav");
+          SequencerOptions options = WavOptions(SequencerOutput::kWavFileRealTime, dir / "out.wav");
           options.stopWait = 0ms;
           Sequencer sequencer(midi, 10.0, options);
-          sequencer.play();
+          sequencer.Play();
           std::this_thread::sleep_for(wait);
-          sequencer.stop();
+          sequencer.Stop();
           std::exit(0);
         },
         testing::ExitedWithCode(0), "")

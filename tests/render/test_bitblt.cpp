@@ -17,20 +17,20 @@ using render::Pixel;
 using render::PixelImage;
 using render::Rgb;
 
-constexpr Pixel R = Rgb(0xFF, 0x00, 0x00), G = Rgb(0x00, 0xFF, 0x00), B = Rgb(0x00, 0x00, 0xFF),
-                W = render::kWhite, K = render::kBlack, Y = Rgb(0xF0, 0xC0, 0x30), M = Rgb(0x5A, 0x3C, 0x96);
+constexpr Pixel kR = Rgb(0xFF, 0x00, 0x00), kG = Rgb(0x00, 0xFF, 0x00), kB = Rgb(0x00, 0x00, 0xFF),
+                kW = render::kWhite, kK = render::kBlack, kY = Rgb(0xF0, 0xC0, 0x30), kM = Rgb(0x5A, 0x3C, 0x96);
 
 TEST(BitBlt, RasterOperationsActPerChannel) {
   struct Case {
     std::uint32_t operation;
     std::vector<Pixel> expected;
   };
-  const std::vector<Pixel> destination = {R, G, Y, M};
-  const std::vector<Pixel> source = {G, W, K, Y};
+  const std::vector<Pixel> destination = {kR, kG, kY, kM};
+  const std::vector<Pixel> source = {kG, kW, kK, kY};
   const Case cases[] = {
-      {render::SRCCOPY, {G, W, K, Y}},
-      {render::SRCPAINT, {Rgb(0xFF, 0xFF, 0x00), W, Y, Rgb(0xFA, 0xFC, 0xB6)}},
-      {render::SRCAND, {K, G, K, Rgb(0x50, 0x00, 0x10)}},
+      {render::SRCCOPY, {kG, kW, kK, kY}},
+      {render::SRCPAINT, {Rgb(0xFF, 0xFF, 0x00), kW, kY, Rgb(0xFA, 0xFC, 0xB6)}},
+      {render::SRCAND, {kK, kG, kK, Rgb(0x50, 0x00, 0x10)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -43,15 +43,15 @@ TEST(BitBlt, RasterOperationsActPerChannel) {
 }
 
 TEST(BitBlt, MaskIdentities) {
-  const std::vector<Pixel> field = {R, G, Y, M};
-  TestSurface black(2, 2, K), white(2, 2, W);
+  const std::vector<Pixel> field = {kR, kG, kY, kM};
+  TestSurface black(2, 2, kK), white(2, 2, kW);
   TestSurface orBlack(2, 2, field), andWhite(2, 2, field), orWhite(2, 2, field);
   BitBlt(orBlack.handle, 0, 0, 2, 2, black.handle, 0, 0, render::SRCPAINT);
   BitBlt(andWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCAND);
   BitBlt(orWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCPAINT);
   EXPECT_EQ(orBlack.image.Pixels(), field);
   EXPECT_EQ(andWhite.image.Pixels(), field);
-  EXPECT_EQ(orWhite.image.Pixels(), std::vector<Pixel>(4, W));
+  EXPECT_EQ(orWhite.image.Pixels(), std::vector<Pixel>(4, kW));
 }
 
 // Independent model of a transfer: every rectangle pixel whose destination and source
@@ -119,12 +119,12 @@ TEST(BitBlt, ClippedToBothImagesAtEveryEdge) {
 
 TEST(BitBlt, PartlyOutsideChangesOnlyThePixelsInside) {
   // A 2 x 2 block placed at (2, 1) on a 3 x 3 image: only column 2, rows 1 and 2, change.
-  TestSurface to(3, 3, std::vector<Pixel>(9, K));
-  TestSurface from(2, 2, std::vector<Pixel>{R, G, B, Y});
+  TestSurface to(3, 3, std::vector<Pixel>(9, kK));
+  TestSurface from(2, 2, std::vector<Pixel>{kR, kG, kB, kY});
   BitBlt(to.handle, 2, 1, 2, 2, from.handle, 0, 0, render::SRCCOPY);
-  EXPECT_EQ(to.image.Pixels(), (std::vector<Pixel>{K, K, K,  //
-                                                   K, K, R,  //
-                                                   K, K, B}));
+  EXPECT_EQ(to.image.Pixels(), (std::vector<Pixel>{kK, kK, kK,  //
+                                                   kK, kK, kR,  //
+                                                   kK, kK, kB}));
 }
 
 TEST(BitBlt, OverlappingTransfersWithinOneImageReadTheSourceAsItWas) {
@@ -176,14 +176,14 @@ TEST(BitBlt, RandomRectanglesMatchTheModel) {
 }
 
 TEST(BitBlt, HandlesAndOperationsThatNameNothingChangeNothing) {
-  TestSurface to(2, 2, std::vector<Pixel>{R, G, B, Y});
-  TestSurface from(2, 2, W);
+  TestSurface to(2, 2, std::vector<Pixel>{kR, kG, kB, kY});
+  TestSurface from(2, 2, kW);
   render::DrawingHandle released;
   {
-    TestSurface gone(2, 2, W);
+    TestSurface gone(2, 2, kW);
     released = gone.handle;
   }
-  TestSurface reused(2, 2, W);  // may take the released slot: the old handle still names nothing
+  TestSurface reused(2, 2, kW);  // may take the released slot: the old handle still names nothing
   const std::vector<Pixel> before = to.image.Pixels();
   struct Case {
     const char* name;

@@ -34,12 +34,12 @@ namespace audiotest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void appendBigEndian(Bytes& out, std::uint32_t value, int width) {
+inline void AppendBigEndian(Bytes& out, std::uint32_t value, int width) {
   for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-inline void appendVlq(Bytes& out, std::uint32_t value) {
+inline void AppendVlq(Bytes& out, std::uint32_t value) {
   Bytes groups;
   do {
     groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
@@ -48,18 +48,18 @@ inline void appendVlq(Bytes& out, std::uint32_t value) {
   out.insert(out.end(), groups.begin(), groups.end());
 }
 
-inline Bytes header(int format, int tracks, int division) {
+inline Bytes Header(int format, int tracks, int division) {
   Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
-  appendBigEndian(out, static_cast<std::uint32_t>(format), 2);
-  appendBigEndian(out, static_cast<std::uint32_t>(tracks), 2);
-  appendBigEndian(out, static_cast<std::uint32_t>(division), 2);
+  AppendBigEndian(out, static_cast<std::uint32_t>(format), 2);
+  AppendBigEndian(out, static_cast<std::uint32_t>(tracks), 2);
+  AppendBigEndian(out, static_cast<std::uint32_t>(division), 2);
   return out;
 }
 
 // An MTrk chunk around the given event bytes (which include their delta times).
-inline Bytes trackChunk(const Bytes& events) {
+inline Bytes TrackChunk(const Bytes& events) {
   Bytes out{'M', 'T', 'r', 'k'};
-  appendBigEndian(out, static_cast<std::uint32_t>(events.size()), 4);
+  AppendBigEndian(out, static_cast<std::uint32_t>(events.size()), 4);
   out.insert(out.end(), events.begin(), events.end());
   return out;
 }
@@ -67,11 +67,11 @@ inline Bytes trackChunk(const Bytes& events) {
 inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
 
 // Events of a melody on channel 0 with a piano: each key sounds for `ticksEach`.
-inline Bytes melodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {
+inline Bytes MelodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {
   Bytes out{0x00, 0xC0, 0x00};
   for (int key : keys) {
     out.insert(out.end(), {0x00, 0x90, static_cast<std::uint8_t>(key), 100});
-    appendVlq(out, ticksEach);
+    AppendVlq(out, ticksEach);
     out.insert(out.end(), {0x80, static_cast<std::uint8_t>(key), 0x40});
   }
   out.insert(out.end(), kEndOfTrack.begin(), kEndOfTrack.end());
@@ -80,19 +80,19 @@ inline Bytes melodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach)
 
 // A format 0 file at the default 120 beats a minute: with 480 ticks a quarter note,
 // `ticksEach` = 480 makes each note half a second long.
-inline Bytes melodyFile(const std::vector<int>& keys, std::uint32_t ticksEach = 480) {
-  Bytes out = header(0, 1, 480);
-  const Bytes chunk = trackChunk(melodyEvents(keys, ticksEach));
+inline Bytes MelodyFile(const std::vector<int>& keys, std::uint32_t ticksEach = 480) {
+  Bytes out = Header(0, 1, 480);
+  const Bytes chunk = TrackChunk(MelodyEvents(keys, ticksEach));
   out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
 }
 
-inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline Bytes readFile(const std::filesystem::path& path) {
+inline Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -110,7 +110,7 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
@@ -124,11 +124,11 @@ struct Wav {
   int sampleRate = 0;
   std::vector<std::int16_t> samples;
 
-  double seconds() const {
+  double Seconds() const {
     return valid && channels > 0 ? static_cast<double>(samples.size()) / channels / sampleRate : 0.0;
   }
   // The largest absolute sample between two times, in seconds from the start.
-  int peak(double from, double to) const {
+  int Peak(double from, double to) const {
     int best = 0;
     const auto first =
         static_cast<std::size_t>(std::max(0.0, from) * sampleRate) * static_cast<std::size_t>(channels);
@@ -139,8 +139,8 @@ struct Wav {
   }
 };
 
-inline Wav readWav(const std::filesystem::path& path) {
-  const Bytes bytes = readFile(path);
+inline Wav ReadWav(const std::filesystem::path& path) {
+  const Bytes bytes = ReadFile(path);
   Wav wav;
   const auto le = [&](std::size_t at, int width) {
     std::uint32_t value = 0;
@@ -174,9 +174,9 @@ inline Wav readWav(const std::filesystem::path& path) {
 }
 
 // Waits until every sequencer worker of the process has finished (bounded).
-inline bool waitForNoWorkers(std::chrono::milliseconds timeout) {
+inline bool WaitForNoWorkers(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (audio::Sequencer::runningWorkers() != 0) {
+  while (audio::Sequencer::RunningWorkers() != 0) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

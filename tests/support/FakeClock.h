@@ -8,18 +8,18 @@
 class FakeClock {
  public:
   explicit FakeClock(std::uint32_t start) {
-    now_ = start;
+    gNow = start;
     game::SetTickSource(&Read);
   }
   ~FakeClock() { game::SetTickSource(nullptr); }
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  void Set(std::uint32_t now) { now_ = now; }
-  void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }  // wraps like the counter
-  std::uint32_t Now() const { return now_; }
+  void Set(std::uint32_t now) { gNow = now; }
+  void Advance(std::uint32_t milliseconds) { gNow += milliseconds; }  // wraps like the counter
+  std::uint32_t Now() const { return gNow; }
 
  private:
-  static std::uint32_t Read() { return now_; }
-  static inline std::uint32_t now_ = 0;
+  static std::uint32_t Read() { return gNow; }
+  static inline std::uint32_t gNow = 0;
 };

@@ -37,9 +37,9 @@ TEST(DesktopIcon, CommittedIconsAreTheFrontFacingCharacterScaledCrisply) {
 
 TEST(DesktopIcon, RefusesWhatItCannotCut) {
   const QImage sheet(kSheet);
-  EXPECT_TRUE(icon::characterIcon(sheet, 0).isNull());
-  EXPECT_TRUE(icon::characterIcon(sheet.copy(0, 0, 32, 95), 1).isNull());
-  EXPECT_FALSE(icon::characterIcon(sheet.copy(0, 0, 32, 96), 1).isNull());
+  EXPECT_TRUE(icon::CharacterIcon(sheet, 0).isNull());
+  EXPECT_TRUE(icon::CharacterIcon(sheet.copy(0, 0, 32, 95), 1).isNull());
+  EXPECT_FALSE(icon::CharacterIcon(sheet.copy(0, 0, 32, 96), 1).isNull());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct ChannelEvent {
   bool operator==(const ChannelEvent&) const = default;
 };
 
-std::vector<ChannelEvent> channelEvents(const Bytes& file) {
+std::vector<ChannelEvent> ChannelEvents(const Bytes& file) {
   std::vector<ChannelEvent> events;
   std::size_t at = 14;
   for (int track = 0; at + 8 <= file.size(); ++track) {
@@ -62,8 +62,8 @@ beat x2: kick/2 hat/2
 end
 song: s s
 )";
-  const Bytes midi = tune::compileScore(score);
-  const auto check = audio::checkMidiFile(midi);
+  const Bytes midi = tune::CompileScore(score);
+  const auto check = audio::CheckMidiFile(midi);
   ASSERT_TRUE(check.ok) << check.problem;
   EXPECT_EQ(check.info.format, 1);
   EXPECT_EQ(check.info.trackCount, 3);
@@ -72,7 +72,7 @@ song: s s
   EXPECT_EQ(check.info.notesLeftSounding, 0u);
 
   std::vector<ChannelEvent> notes;
-  for (const ChannelEvent& e : channelEvents(midi)) {
+  for (const ChannelEvent& e : ChannelEvents(midi)) {
     const int kind = e.status & 0xF0;
     if (kind == 0x90 || kind == 0x80) notes.push_back(e);
     if (kind == 0xC0) {
@@ -136,24 +136,24 @@ TEST(MakeTune, RefusesScoresWithMistakesNamingTheLine) {
   };
   for (const auto& [source, line] : cases) {
     try {
-      tune::compileScore(source);
+      tune::CompileScore(source);
       ADD_FAILURE() << "accepted:\n" << source;
     } catch (const tune::ScoreError& error) {
-      EXPECT_EQ(error.line(), line) << error.what() << "\n" << source;
+      EXPECT_EQ(error.Line(), line) << error.what() << "\n" << source;
     }
   }
 }
 
 TEST(MakeTune, TheCommittedTuneIsAPlayableMinuteOrLess) {
-  const Bytes midi = readFile(VARLO_TUNE_ASSET);
-  const auto check = audio::checkMidiFile(midi);
+  const Bytes midi = ReadFile(VARLO_TUNE_ASSET);
+  const auto check = audio::CheckMidiFile(midi);
   ASSERT_TRUE(check.ok) << check.problem;
   EXPECT_GE(check.info.seconds, 30.0);
   EXPECT_LE(check.info.seconds, 60.0);
   EXPECT_EQ(check.info.notesLeftSounding, 0u);
 
   std::vector<int> channels;
-  for (const ChannelEvent& e : channelEvents(midi)) {
+  for (const ChannelEvent& e : ChannelEvents(midi)) {
     const int channel = (e.status & 0x0F) + 1;
     if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
   }

@@ -5,7 +5,7 @@
 
 namespace icon {
 
-QImage characterIcon(const QImage& sheet, int scale) {
+QImage CharacterIcon(const QImage& sheet, int scale) {
   const int left = 0;  // walk frame 0
   const int top = game::kFacingDown * design::kSpriteCell;
   if (scale < 1 || sheet.width() < left + design::kSpriteCell || sheet.height() < top + design::kSpriteCell)

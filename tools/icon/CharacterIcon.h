@@ -10,6 +10,6 @@ namespace icon {
 // background, becomes fully transparent; every other pixel is opaque with its colour.
 // Returns an ARGB32 image of one sprite cell times `scale` pixels square, or a null image when the
 // sheet is too small or the scale is not positive.
-QImage characterIcon(const QImage& sheet, int scale);
+QImage CharacterIcon(const QImage& sheet, int scale);
 
 }  // namespace icon

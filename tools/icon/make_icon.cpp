@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     scale = std::stoi(argv[2]);
   } catch (const std::exception&) {
   }
-  const QImage icon = icon::characterIcon(sheet, scale);
+  const QImage icon = icon::CharacterIcon(sheet, scale);
   if (icon.isNull()) {
     std::cerr << "make_icon: no icon at scale " << argv[2] << " from " << argv[1] << "\n";
     return 1;

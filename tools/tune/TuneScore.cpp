@@ -50,14 +50,14 @@ struct Score {
   std::vector<std::string> song;
 };
 
-std::vector<std::string> splitBlanks(std::string_view text) {
+std::vector<std::string> SplitBlanks(std::string_view text) {
   std::vector<std::string> words;
   std::istringstream in{std::string(text)};
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -65,22 +65,22 @@ std::string_view trim(std::string_view s) {
 }
 
 // A '#' starts a comment at the start of a line or after a blank; elsewhere it is a sharp.
-std::string_view withoutComment(std::string_view line) {
+std::string_view WithoutComment(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
   }
   return line;
 }
 
-std::optional<int> toInt(std::string_view text) {
+std::optional<int> ToInt(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-int intIn(std::string_view text, int low, int high, int line, const std::string& what) {
-  const std::optional<int> value = toInt(text);
+int IntIn(std::string_view text, int low, int high, int line, const std::string& what) {
+  const std::optional<int> value = ToInt(text);
   if (!value || *value < low || *value > high) {
     throw ScoreError(line, what + " must be a number from " + std::to_string(low) + " to " +
                                std::to_string(high) + ", not '" + std::string(text) + "'");
@@ -88,20 +88,20 @@ int intIn(std::string_view text, int low, int high, int line, const std::string&
   return *value;
 }
 
-const std::map<std::string, int>& drumKeys() {
-  static const std::map<std::string, int> keys{
+const std::map<std::string, int>& DrumKeys() {
+  static const std::map<std::string, int> kEys{
       {"kick", 36},   {"rim", 37},        {"snare", 38},        {"clap", 39},
       {"hat", 42},    {"pedalhat", 44},   {"openhat", 46},      {"crash", 49},
       {"ride", 51},   {"tambourine", 54}, {"cowbell", 56},      {"maracas", 70},
       {"woodhi", 76}, {"woodlo", 77},     {"mutetriangle", 80}, {"triangle", 81},
   };
-  return keys;
+  return kEys;
 }
 
-int pitchKey(std::string_view pitch, bool percussion, int line) {
+int PitchKey(std::string_view pitch, bool percussion, int line) {
   if (percussion) {
-    const auto found = drumKeys().find(std::string(pitch));
-    if (found == drumKeys().end()) throw ScoreError(line, "unknown drum '" + std::string(pitch) + "'");
+    const auto found = DrumKeys().find(std::string(pitch));
+    if (found == DrumKeys().end()) throw ScoreError(line, "unknown drum '" + std::string(pitch) + "'");
     return found->second;
   }
   static constexpr int kLetterSteps[] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
@@ -114,7 +114,7 @@ int pitchKey(std::string_view pitch, bool percussion, int line) {
     key += pitch[1] == '#' ? 1 : -1;
     at = 2;
   }
-  const std::optional<int> octave = toInt(pitch.substr(at));
+  const std::optional<int> octave = ToInt(pitch.substr(at));
   if (!octave || *octave < 0 || *octave > 9)
     throw ScoreError(line, "bad octave in '" + std::string(pitch) + "'");
   key += (*octave + 1) * 12;
@@ -123,7 +123,7 @@ int pitchKey(std::string_view pitch, bool percussion, int line) {
 }
 
 // Appends one bar item (chord, note or rest) to the part.
-void addItem(VoicePart& part, const Voice& voice, std::string_view item, int ticksPerQuarter, int line) {
+void AddItem(VoicePart& part, const Voice& voice, std::string_view item, int ticksPerQuarter, int line) {
   const std::size_t slash = item.find('/');
   if (slash == std::string_view::npos)
     throw ScoreError(line, "missing '/length' in '" + std::string(item) + "'");
@@ -139,7 +139,7 @@ void addItem(VoicePart& part, const Voice& voice, std::string_view item, int tic
     dotted = true;
     length.remove_suffix(1);
   }
-  const std::optional<int> division = toInt(length);
+  const std::optional<int> division = ToInt(length);
   static constexpr int kDivisions[] = {1, 2, 4, 8, 16, 32};
   if (!division ||
       std::find(std::begin(kDivisions), std::end(kDivisions), *division) == std::end(kDivisions)) {
@@ -156,7 +156,7 @@ void addItem(VoicePart& part, const Voice& voice, std::string_view item, int tic
     while (true) {
       const std::size_t plus = pitches.find('+');
       const std::string_view pitch = pitches.substr(0, plus);
-      part.notes.push_back({part.ticks, sounding, pitchKey(pitch, percussion, line), velocity});
+      part.notes.push_back({part.ticks, sounding, PitchKey(pitch, percussion, line), velocity});
       if (plus == std::string_view::npos) break;
       pitches.remove_prefix(plus + 1);
     }
@@ -164,13 +164,13 @@ void addItem(VoicePart& part, const Voice& voice, std::string_view item, int tic
   part.ticks += ticks;
 }
 
-void addVoiceLine(Score& score, Section& section, std::string_view head, std::string_view body, int line) {
-  const std::vector<std::string> words = splitBlanks(head);
+void AddVoiceLine(Score& score, Section& section, std::string_view head, std::string_view body, int line) {
+  const std::vector<std::string> words = SplitBlanks(head);
   if (words.empty() || words.size() > 2) throw ScoreError(line, "expected 'VOICE:' or 'VOICE xN:'");
   int repeat = 1;
   if (words.size() == 2) {
     if (words[1].size() < 2 || words[1][0] != 'x') throw ScoreError(line, "expected a repeat like 'x4'");
-    repeat = intIn(std::string_view(words[1]).substr(1), 1, 64, line, "repeat count");
+    repeat = IntIn(std::string_view(words[1]).substr(1), 1, 64, line, "repeat count");
   }
   const auto voice = std::find_if(score.voices.begin(), score.voices.end(),
                                   [&](const Voice& v) { return v.name == words[0]; });
@@ -180,9 +180,9 @@ void addVoiceLine(Score& score, Section& section, std::string_view head, std::st
       static_cast<std::uint32_t>(score.ticksPerQuarter * 4 * score.beats / score.beatUnit);
   // Bars are separated by '|'; a bar list may also start or end with one.
   std::vector<std::string_view> bars;
-  for (std::string_view rest = trim(body);;) {
+  for (std::string_view rest = Trim(body);;) {
     const std::size_t bar = rest.find('|');
-    bars.push_back(trim(rest.substr(0, bar)));
+    bars.push_back(Trim(rest.substr(0, bar)));
     if (bar == std::string_view::npos) break;
     rest.remove_prefix(bar + 1);
   }
@@ -193,8 +193,8 @@ void addVoiceLine(Score& score, Section& section, std::string_view head, std::st
   for (int r = 0; r < repeat; ++r) {
     for (std::size_t b = 0; b < bars.size(); ++b) {
       const std::uint32_t barStart = part.ticks;
-      for (const std::string& item : splitBlanks(bars[b])) {
-        addItem(part, *voice, item, score.ticksPerQuarter, line);
+      for (const std::string& item : SplitBlanks(bars[b])) {
+        AddItem(part, *voice, item, score.ticksPerQuarter, line);
       }
       if (part.ticks - barStart != barTicks) {
         std::ostringstream message;
@@ -206,7 +206,7 @@ void addVoiceLine(Score& score, Section& section, std::string_view head, std::st
   }
 }
 
-Voice parseVoice(const std::vector<std::string>& words, const Score& score, int line) {
+Voice ParseVoice(const std::vector<std::string>& words, const Score& score, int line) {
   if (words.size() < 2 || words.size() % 2 != 0)
     throw ScoreError(line, "expected 'voice NAME channel C ...'");
   Voice voice;
@@ -218,19 +218,19 @@ Voice parseVoice(const std::vector<std::string>& words, const Score& score, int 
     const std::string& key = words[i];
     const std::string& value = words[i + 1];
     if (key == "channel")
-      voice.channel = intIn(value, 1, 16, line, "channel");
+      voice.channel = IntIn(value, 1, 16, line, "channel");
     else if (key == "program")
-      voice.program = intIn(value, 1, 128, line, "program");
+      voice.program = IntIn(value, 1, 128, line, "program");
     else if (key == "volume")
-      voice.volume = intIn(value, 0, 127, line, "volume");
+      voice.volume = IntIn(value, 0, 127, line, "volume");
     else if (key == "pan")
-      voice.pan = intIn(value, 0, 127, line, "pan");
+      voice.pan = IntIn(value, 0, 127, line, "pan");
     else if (key == "velocity")
-      voice.velocity = intIn(value, 1, 127, line, "velocity");
+      voice.velocity = IntIn(value, 1, 127, line, "velocity");
     else if (key == "gate")
-      voice.gate = intIn(value, 1, 100, line, "gate");
+      voice.gate = IntIn(value, 1, 100, line, "gate");
     else if (key == "reverb")
-      voice.reverb = intIn(value, 0, 127, line, "reverb");
+      voice.reverb = IntIn(value, 0, 127, line, "reverb");
     else
       throw ScoreError(line, "unknown voice setting '" + key + "'");
   }
@@ -241,7 +241,7 @@ Voice parseVoice(const std::vector<std::string>& words, const Score& score, int 
   return voice;
 }
 
-Score parseScore(std::string_view source) {
+Score ParseScore(std::string_view source) {
   Score score;
   Section* open = nullptr;
   std::string openName;
@@ -252,28 +252,28 @@ Score parseScore(std::string_view source) {
     std::string_view line = source.substr(0, newline);
     source.remove_prefix(newline == std::string_view::npos ? source.size() : newline + 1);
     ++lineNumber;
-    line = trim(withoutComment(line));
+    line = Trim(WithoutComment(line));
     if (line.empty()) continue;
 
     const std::size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      const std::string_view head = trim(line.substr(0, colon));
+      const std::string_view head = Trim(line.substr(0, colon));
       const std::string_view body = line.substr(colon + 1);
       if (head == "song") {
         if (open) throw ScoreError(lineNumber, "song inside a section");
         if (songLine != 0) throw ScoreError(lineNumber, "song given twice");
-        score.song = splitBlanks(body);
+        score.song = SplitBlanks(body);
         songLine = lineNumber;
         continue;
       }
       if (!open) throw ScoreError(lineNumber, "notes outside a section");
       if (score.tempo == 0 || score.beats == 0)
         throw ScoreError(lineNumber, "tempo and time must come first");
-      addVoiceLine(score, *open, head, body, lineNumber);
+      AddVoiceLine(score, *open, head, body, lineNumber);
       continue;
     }
 
-    const std::vector<std::string> words = splitBlanks(line);
+    const std::vector<std::string> words = SplitBlanks(line);
     const std::string& keyword = words[0];
     if (keyword == "end" && words.size() == 1) {
       if (!open) throw ScoreError(lineNumber, "'end' without a section");
@@ -287,21 +287,21 @@ Score parseScore(std::string_view source) {
       open = &score.sections[openName];
       open->line = lineNumber;
     } else if (keyword == "title" && words.size() >= 2) {
-      score.title = std::string(trim(line.substr(5)));
+      score.title = std::string(Trim(line.substr(5)));
     } else if (keyword == "tempo" && words.size() == 2) {
-      score.tempo = intIn(words[1], 20, 400, lineNumber, "tempo");
+      score.tempo = IntIn(words[1], 20, 400, lineNumber, "tempo");
     } else if (keyword == "ticks" && words.size() == 2) {
       if (!score.sections.empty()) throw ScoreError(lineNumber, "ticks must come before the sections");
-      score.ticksPerQuarter = intIn(words[1], 24, 960, lineNumber, "ticks");
+      score.ticksPerQuarter = IntIn(words[1], 24, 960, lineNumber, "ticks");
     } else if (keyword == "time" && words.size() == 2) {
       const std::size_t slash = words[1].find('/');
       if (slash == std::string::npos) throw ScoreError(lineNumber, "expected 'time N/D'");
-      score.beats = intIn(std::string_view(words[1]).substr(0, slash), 1, 16, lineNumber, "beats");
-      score.beatUnit = intIn(std::string_view(words[1]).substr(slash + 1), 1, 16, lineNumber, "beat unit");
+      score.beats = IntIn(std::string_view(words[1]).substr(0, slash), 1, 16, lineNumber, "beats");
+      score.beatUnit = IntIn(std::string_view(words[1]).substr(slash + 1), 1, 16, lineNumber, "beat unit");
       if (score.beatUnit & (score.beatUnit - 1))
         throw ScoreError(lineNumber, "beat unit must be a power of two");
     } else if (keyword == "voice") {
-      score.voices.push_back(parseVoice(words, score, lineNumber));
+      score.voices.push_back(ParseVoice(words, score, lineNumber));
     } else {
       throw ScoreError(lineNumber, "cannot read '" + std::string(line) + "'");
     }
@@ -319,24 +319,24 @@ Score parseScore(std::string_view source) {
 
 class Bytes {
  public:
-  void byte(int b) { out_.push_back(static_cast<std::uint8_t>(b)); }
-  void be(std::uint32_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) byte(static_cast<int>((value >> shift) & 0xFF));
+  void Byte(int b) { out_.push_back(static_cast<std::uint8_t>(b)); }
+  void Be(std::uint32_t value, int width) {
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) Byte(static_cast<int>((value >> shift) & 0xFF));
   }
-  void vlq(std::uint32_t value) {
+  void Vlq(std::uint32_t value) {
     std::uint8_t groups[5];
     int count = 0;
     do {
       groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
       value >>= 7;
     } while (value != 0);
-    while (count > 1) byte(groups[--count] | 0x80);
-    byte(groups[0]);
+    while (count > 1) Byte(groups[--count] | 0x80);
+    Byte(groups[0]);
   }
-  void text(std::string_view s) {
-    for (char c : s) byte(static_cast<unsigned char>(c));
+  void Text(std::string_view s) {
+    for (char c : s) Byte(static_cast<unsigned char>(c));
   }
-  std::vector<std::uint8_t>& data() { return out_; }
+  std::vector<std::uint8_t>& Data() { return out_; }
 
  private:
   std::vector<std::uint8_t> out_;
@@ -348,36 +348,36 @@ struct Event {
   std::vector<std::uint8_t> message;
 };
 
-void writeTrack(Bytes& file, std::vector<Event> events, std::uint32_t endTick) {
+void WriteTrack(Bytes& file, std::vector<Event> events, std::uint32_t endTick) {
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
   });
   Bytes track;
   std::uint32_t now = 0;
   for (const Event& event : events) {
-    track.vlq(event.tick - now);
+    track.Vlq(event.tick - now);
     now = event.tick;
-    for (std::uint8_t b : event.message) track.byte(b);
+    for (std::uint8_t b : event.message) track.Byte(b);
   }
-  track.vlq(endTick - now);
-  track.byte(0xFF);
-  track.byte(0x2F);
-  track.byte(0x00);
-  file.text("MTrk");
-  file.be(static_cast<std::uint32_t>(track.data().size()), 4);
-  for (std::uint8_t b : track.data()) file.byte(b);
+  track.Vlq(endTick - now);
+  track.Byte(0xFF);
+  track.Byte(0x2F);
+  track.Byte(0x00);
+  file.Text("MTrk");
+  file.Be(static_cast<std::uint32_t>(track.Data().size()), 4);
+  for (std::uint8_t b : track.Data()) file.Byte(b);
 }
 
-Event metaText(int type, std::string_view text) {
+Event MetaText(int type, std::string_view text) {
   Event event{0, 0, {0xFF, static_cast<std::uint8_t>(type)}};
   Bytes length;
-  length.vlq(static_cast<std::uint32_t>(text.size()));
-  event.message.insert(event.message.end(), length.data().begin(), length.data().end());
+  length.Vlq(static_cast<std::uint32_t>(text.size()));
+  event.message.insert(event.message.end(), length.Data().begin(), length.Data().end());
   event.message.insert(event.message.end(), text.begin(), text.end());
   return event;
 }
 
-std::vector<std::uint8_t> writeMidi(const Score& score) {
+std::vector<std::uint8_t> WriteMidi(const Score& score) {
   std::uint32_t songTicks = 0;
   std::vector<std::pair<std::uint32_t, const Section*>> placed;  // start tick of each section played
   for (const std::string& name : score.song) {
@@ -395,15 +395,15 @@ std::vector<std::uint8_t> writeMidi(const Score& score) {
   }
 
   Bytes file;
-  file.text("MThd");
-  file.be(6, 4);
-  file.be(1, 2);
-  file.be(static_cast<std::uint32_t>(score.voices.size() + 1), 2);
-  file.be(static_cast<std::uint32_t>(score.ticksPerQuarter), 2);
+  file.Text("MThd");
+  file.Be(6, 4);
+  file.Be(1, 2);
+  file.Be(static_cast<std::uint32_t>(score.voices.size() + 1), 2);
+  file.Be(static_cast<std::uint32_t>(score.ticksPerQuarter), 2);
 
   // The first track carries the title, tempo and time signature.
   std::vector<Event> conductor;
-  if (!score.title.empty()) conductor.push_back(metaText(0x03, score.title));
+  if (!score.title.empty()) conductor.push_back(MetaText(0x03, score.title));
   const std::uint32_t microsPerQuarter = static_cast<std::uint32_t>(60000000 / score.tempo);
   conductor.push_back(
       {0,
@@ -416,12 +416,12 @@ std::vector<std::uint8_t> writeMidi(const Score& score) {
                        0,
                        {0xFF, 0x58, 0x04, static_cast<std::uint8_t>(score.beats),
                         static_cast<std::uint8_t>(unitLog2), 24, 8}});
-  writeTrack(file, std::move(conductor), songTicks);
+  WriteTrack(file, std::move(conductor), songTicks);
 
   for (const Voice& voice : score.voices) {
     const std::uint8_t channel = static_cast<std::uint8_t>(voice.channel - 1);
     std::vector<Event> events;
-    events.push_back(metaText(0x03, voice.name));
+    events.push_back(MetaText(0x03, voice.name));
     if (voice.program != 0) {
       events.push_back(
           {0, 0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(voice.program - 1)}});
@@ -448,13 +448,13 @@ std::vector<std::uint8_t> writeMidi(const Score& score) {
             {start + note.start + note.length, 1, {static_cast<std::uint8_t>(0x80 | channel), key, 0x40}});
       }
     }
-    writeTrack(file, std::move(events), songTicks);
+    WriteTrack(file, std::move(events), songTicks);
   }
-  return std::move(file.data());
+  return std::move(file.Data());
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> compileScore(std::string_view source) { return writeMidi(parseScore(source)); }
+std::vector<std::uint8_t> CompileScore(std::string_view source) { return WriteMidi(ParseScore(source)); }
 
 }  // namespace tune

@@ -39,7 +39,7 @@ class ScoreError : public std::runtime_error {
  public:
   ScoreError(int line, const std::string& message)
       : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
-  int line() const { return line_; }
+  int Line() const { return line_; }
 
  private:
   int line_;
@@ -47,6 +47,6 @@ class ScoreError : public std::runtime_error {
 
 // Throws ScoreError naming the offending line when the score is not well formed, for
 // instance a bar that does not add up to the time signature.
-std::vector<std::uint8_t> compileScore(std::string_view source);
+std::vector<std::uint8_t> CompileScore(std::string_view source);
 
 }  // namespace tune

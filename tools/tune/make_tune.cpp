@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   try {
-    const std::vector<std::uint8_t> midi = tune::compileScore(source);
+    const std::vector<std::uint8_t> midi = tune::CompileScore(source);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
     out.close();
