@@ -89,16 +89,17 @@ struct EdgeCase {
   float startX, startY;
   int key;
   float endX, endY;
+  std::int32_t facing;
 };
 
 TEST(Movement, ClampsToTheViewAndStillTurns) {
   const EdgeCase cases[] = {
-      {"left edge", 0, 40, game::kKeyLeft, 0, 40},
-      {"top edge", 40, 0, game::kKeyUp, 40, 0},
-      {"right edge", 126, 40, game::kKeyRight, 126, 40},
-      {"bottom edge", 40, 115, game::kKeyDown, 40, 115},
-      {"just inside the left edge", 0.5f, 40, game::kKeyLeft, 0, 40},
-      {"just inside the right edge", 125.5f, 40, game::kKeyRight, 126, 40},
+      {"left edge", 0, 40, game::kKeyLeft, 0, 40, game::kFacingLeft},
+      {"top edge", 40, 0, game::kKeyUp, 40, 0, game::kFacingUp},
+      {"right edge", 126, 40, game::kKeyRight, 126, 40, game::kFacingRight},
+      {"bottom edge", 40, 115, game::kKeyDown, 40, 115, game::kFacingDown},
+      {"just inside the left edge", 0.5f, 40, game::kKeyLeft, 0, 40, game::kFacingLeft},
+      {"just inside the right edge", 125.5f, 40, game::kKeyRight, 126, 40, game::kFacingRight},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,10 +114,7 @@ TEST(Movement, ClampsToTheViewAndStillTurns) {
     EXPECT_EQ(state.PlayerX, c.endX);
     EXPECT_EQ(state.PlayerY, c.endY);
     EXPECT_TRUE(state.Moving);
-    EXPECT_EQ(state.Direction, c.key == game::kKeyLeft    ? game::kFacingLeft
-                               : c.key == game::kKeyUp    ? game::kFacingUp
-                               : c.key == game::kKeyRight ? game::kFacingRight
-                                                          : game::kFacingDown);
+    EXPECT_EQ(state.Direction, c.facing);
   }
 }
 

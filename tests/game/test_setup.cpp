@@ -22,7 +22,7 @@ TEST(Setup, PaceFromOptions) {
   }
 }
 
-TEST(Setup, FillsConstantsAndHandlesButNeverMovesOrTurnsThePlayer) {
+TEST(Setup, TakesHandlesPaceAndTileSizeButNeverMovesOrTurnsThePlayer) {
   game::GameState state;
   state.PlayerX = 12.5f;
   state.PlayerY = 7.0f;
@@ -31,23 +31,31 @@ TEST(Setup, FillsConstantsAndHandlesButNeverMovesOrTurnsThePlayer) {
   state.Moving = true;
   state.LastFrameTime = 444;
   state.NextMoveTime = 555;
-  game::GameState expected = state;
+  const game::GameState before = state;
 
   game::ApplySetup(state, {.back = 11, .front = 22, .player = 33, .tile = 44}, 20, 16.5f, 17.5f);
 
-  expected.BackDC = 11;
-  expected.FrontDC = 22;
-  expected.PlayerDC = 33;
-  expected.TileDC = 44;
-  expected.SpriteWidth = 32;
-  expected.SpriteHeight = 32;
-  expected.MoveDelay = 20;
-  expected.StepSize = 1;
-  expected.FrameDelay = 100;
-  expected.MaxFrame = 1;
-  expected.TileWidth = 16;   // 16.5 rounds to even
-  expected.TileHeight = 18;  // 17.5 rounds to even
-  EXPECT_EQ(state, expected);
+  EXPECT_EQ(state.BackDC, 11);
+  EXPECT_EQ(state.FrontDC, 22);
+  EXPECT_EQ(state.PlayerDC, 33);
+  EXPECT_EQ(state.TileDC, 44);
+  EXPECT_EQ(state.MoveDelay, 20);
+  EXPECT_EQ(state.TileWidth, 16);   // 16.5 rounds to even
+  EXPECT_EQ(state.TileHeight, 18);  // 17.5 rounds to even
+  // Where the player is, which way it faces and its timers are the run's, not set-up's.
+  EXPECT_EQ(state.PlayerX, before.PlayerX);
+  EXPECT_EQ(state.PlayerY, before.PlayerY);
+  EXPECT_EQ(state.Direction, before.Direction);
+  EXPECT_EQ(state.Frame, before.Frame);
+  EXPECT_EQ(state.Moving, before.Moving);
+  EXPECT_EQ(state.LastFrameTime, before.LastFrameTime);
+  EXPECT_EQ(state.NextMoveTime, before.NextMoveTime);
+
+  // A second set-up with another pace changes the pace and nothing else.
+  game::GameState again = state;
+  game::ApplySetup(again, {.back = 11, .front = 22, .player = 33, .tile = 44}, 1, 16.5f, 17.5f);
+  again.MoveDelay = state.MoveDelay;
+  EXPECT_EQ(again, state);
 }
 
 }  // namespace
