@@ -74,17 +74,16 @@ struct FluidChain {
 
 bool Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const SequencerOptions& options) {
   bool ok = true;
-  // Only the instruments the tune selects have their samples read, not the whole
-  // SoundFont (the default one holds about 6 MB of them), and 32 voices instead of 256:
-  // the tune never sounds more than 16 at once. Together that keeps about 8 MiB less
-  // memory, and the SoundFont loads in about two thirds of the time (50-70 to 32-44 ms).
+  // Only the samples of the instruments the tune selects are read, not the whole
+  // SoundFont's, and the synthesizer keeps 32 voices, twice what the tune ever sounds at
+  // once: both keep memory and loading time down.
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
   switch (options.output) {
     case SequencerOutput::kAudioDevice:
-      // FluidSynth's own default driver, with a roomier buffer than its default of
-      // 16 periods of 64 frames (23 ms): background music needs no low latency, and a
-      // busy machine then underruns far less. Stopping drops whatever is buffered.
+      // FluidSynth's own default driver, with a buffer of 8 periods of 1024 frames
+      // (186 ms at 44.1 kHz): background music needs no low latency, and a busy machine
+      // underruns far less with it. Stopping drops whatever is buffered.
       ok &= fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
       ok &= fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
       break;
