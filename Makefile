@@ -19,6 +19,7 @@ PACKAGES := build-essential cmake pkg-config \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool python3 python3-xlib \
+	qt6-wayland sway grim weston \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \

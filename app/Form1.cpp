@@ -14,6 +14,7 @@
 #include "game/Setup.h"
 #include "game/WalkCycle.h"
 #include "platform/Pictures.h"
+#include "platform/WindowStates.h"
 #include "render/Compose.h"
 
 namespace {
@@ -45,6 +46,7 @@ Form1::Form1(MusicCommand music, game::GameState& state)
   }
   BuildControls();
   WireHandlers();
+  platform::FollowWindowStates(this);
   Form_Load();
 }
 
@@ -121,6 +123,16 @@ void Form1::closeEvent(QCloseEvent* event) {
   int cancel = 0;
   Form_Unload(cancel);
   event->setAccepted(cancel == 0);
+}
+
+// The window lost the keyboard to another window or application: its keys come up there,
+// where the view never hears of it, so every key is released here. Focus moving between
+// the window's own controls is not this: a key released over a button stays held.
+void Form1::Form_Deactivate() { Keys.ReleaseAll(); }
+
+void Form1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) Form_Deactivate();
+  QWidget::changeEvent(event);
 }
 
 void Form1::cmdRun_Click() {

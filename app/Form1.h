@@ -52,6 +52,7 @@ class Form1 : public QWidget, private game::LoopStages {
   // Handlers.
   void Form_Load();
   void Form_Unload(int& cancel);
+  void Form_Deactivate();
   void cmdRun_Click();
   void cmdStop_Click();
   void optWalk_Click() { PaceChosen(); }
@@ -65,6 +66,7 @@ class Form1 : public QWidget, private game::LoopStages {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildControls();

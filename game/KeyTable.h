@@ -17,6 +17,8 @@ class KeyTable {
     if (InRange(code)) held_[static_cast<std::size_t>(code)] = held;
   }
   bool IsHeld(int code) const { return InRange(code) && held_[static_cast<std::size_t>(code)]; }
+  // Every key up, as when the keyboard goes to another window.
+  void ReleaseAll() { held_.fill(false); }
 
   bool operator==(const KeyTable&) const = default;
 

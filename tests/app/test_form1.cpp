@@ -214,6 +214,34 @@ TEST(Form1Keys, ViewKeepsTheKeyTable) {
   }
 }
 
+TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocusDoesNot) {
+  Fixture f;
+  Form1& form = f.form;
+  QWidget* focused = nullptr;  // keys go wherever the focus is
+  // Focus moving to a control of the window: the key comes up there, unseen by the view.
+  QTest::keyPress(focused, Qt::Key_Right);
+  form.cmdRun->setFocus();
+  QTest::keyRelease(focused, Qt::Key_Right);
+  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
+  form.Front->SetFocus();
+
+  // Another window taking the keyboard: every key of the table comes up.
+  QTest::keyPress(focused, Qt::Key_Down);
+  QTest::keyPress(focused, Qt::Key_Escape);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QTest::keyRelease(focused, Qt::Key_Down);
+  for (int code = 0; code < game::KeyTable::kSize; ++code) EXPECT_FALSE(form.Keys.IsHeld(code)) << code;
+
+  // Back on the window, keys are recorded as before.
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyPress(form.Front, Qt::Key_Left);
+  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyLeft));
+}
+
 TEST(Form1Keys, HeldArrowRightAfterStartMovesAndTurns) {
   Fixture f;
   QWidget* focused = nullptr;  // keys go wherever the focus is: Start left it on the view

@@ -165,7 +165,8 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   {
     // Released while the worker waits: the tune then plays as usual.
     HeldLoading held;
-    Sequencer sequencer = MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "released.wav"));
+    Sequencer sequencer =
+        MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "released.wav"));
     ASSERT_TRUE(sequencer.Play());
     EXPECT_FALSE(sequencer.WaitUntilFinished(300ms));
     EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kRunning);

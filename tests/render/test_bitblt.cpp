@@ -18,7 +18,8 @@ using render::PixelImage;
 using render::Rgb;
 
 constexpr Pixel kR = Rgb(0xFF, 0x00, 0x00), kG = Rgb(0x00, 0xFF, 0x00), kB = Rgb(0x00, 0x00, 0xFF),
-                kW = render::kWhite, kK = render::kBlack, kY = Rgb(0xF0, 0xC0, 0x30), kM = Rgb(0x5A, 0x3C, 0x96);
+                kW = render::kWhite, kK = render::kBlack, kY = Rgb(0xF0, 0xC0, 0x30),
+                kM = Rgb(0x5A, 0x3C, 0x96);
 
 TEST(BitBlt, RasterOperationsActPerChannel) {
   struct Case {

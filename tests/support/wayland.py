@@ -1,0 +1,551 @@
+"""Drives the real program on Wayland: a private headless sway compositor, the varlo
+process on Qt's Wayland platform, a virtual keyboard and pointer of our own spoken over
+the raw Wayland wire protocol, swaymsg for window actions and grim for captures.
+
+Needs only the Python standard library, the sway, swaymsg and grim programs, and setpriv
+when running as root (sway refuses to run as root)."""
+
+import array
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+import design
+
+VARLO = os.environ.get("VARLO_BIN", "")
+
+CLIENT_SIZE = design.CLIENT_SIZE  # logical pixels
+VIEW_ORIGIN = design.VIEW.origin  # the view's top-left corner in the client area
+VIEW_SIZE = design.VIEW.size
+START_BUTTON = design.START_BUTTON
+PAUSE_BUTTON = design.PAUSE_BUTTON
+WHITE = 0xFFFFFF
+
+# The unprivileged user sway runs as when the tests run as root (nobody, nogroup).
+UNPRIVILEGED_ID = 65534
+
+# Evdev key codes (linux/input-event-codes.h): the virtual keyboard sends these, and a
+# client adds 8 to get the xkb key code.
+KEY_CODES = {
+    "Escape": 1, "Tab": 15, "Return": 28, "space": 57,
+    "Control_L": 29, "Shift_L": 42, "Alt_L": 56,
+    "Up": 103, "Left": 105, "Right": 106, "Down": 108,
+}
+KEY_CODES.update({letter: code for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44))
+                  for code, letter in enumerate(row, first)})
+BTN_LEFT = 0x110
+
+# Modifier masks of the keymap below: xkbcommon numbers the real modifiers first, in
+# the order Shift, Lock, Control, Mod1 (Alt), ...
+MOD_SHIFT = 1 << 0
+MOD_CONTROL = 1 << 2
+MOD_ALT = 1 << 3
+MODIFIER_OF_KEY = {"Shift_L": MOD_SHIFT, "Control_L": MOD_CONTROL, "Alt_L": MOD_ALT}
+
+# A US keymap in xkb text format; the compositor resolves the includes from its own xkb
+# data and hands every client the complete map.
+KEYMAP = b"""xkb_keymap {
+  xkb_keycodes { include "evdev+aliases(qwerty)" };
+  xkb_types { include "complete" };
+  xkb_compat { include "complete" };
+  xkb_symbols { include "pc+us+inet(evdev)" };
+};
+"""
+
+# Opcodes, in the order of the requests in each interface's protocol description:
+# wayland.xml (wl_display, wl_registry), virtual-keyboard-unstable-v1.xml and
+# wlr-virtual-pointer-unstable-v1.xml.
+WL_DISPLAY_ID = 1
+WL_DISPLAY_SYNC = 0  # (new_id callback)
+WL_DISPLAY_GET_REGISTRY = 1  # (new_id registry)
+WL_DISPLAY_EVENT_ERROR = 0  # (object object_id, uint code, string message)
+WL_REGISTRY_BIND = 0  # (uint name, new_id id): an untyped new_id is (string interface, uint version, uint id)
+WL_REGISTRY_EVENT_GLOBAL = 0  # (uint name, string interface, uint version)
+WL_CALLBACK_EVENT_DONE = 0  # (uint callback_data)
+VIRTUAL_KEYBOARD_MANAGER_CREATE = 0  # (object seat, new_id id)
+VIRTUAL_KEYBOARD_KEYMAP = 0  # (uint format, fd fd, uint size)
+VIRTUAL_KEYBOARD_KEY = 1  # (uint time, uint key, uint state)
+VIRTUAL_KEYBOARD_MODIFIERS = 2  # (uint depressed, uint latched, uint locked, uint group)
+VIRTUAL_POINTER_MANAGER_CREATE = 0  # (object seat (nullable), new_id id)
+VIRTUAL_POINTER_MOTION_ABSOLUTE = 1  # (uint time, uint x, uint y, uint x_extent, uint y_extent)
+VIRTUAL_POINTER_BUTTON = 2  # (uint time, uint button, uint state)
+VIRTUAL_POINTER_FRAME = 4  # ()
+KEYMAP_FORMAT_XKB_V1 = 1
+PRESSED, RELEASED = 1, 0
+
+
+class WaylandError(RuntimeError):
+    pass
+
+
+def _pack_args(args):
+    """Wire-encodes (type, value) pairs: 'u' uint, 'i' int, 'o' object or 0, 'n' new_id,
+    's' string (length with its NUL, padded to 4 bytes)."""
+    body = b""
+    for kind, value in args:
+        if kind in "uon":
+            body += struct.pack("=I", value)
+        elif kind == "i":
+            body += struct.pack("=i", value)
+        elif kind == "s":
+            data = value.encode() + b"\0"
+            body += struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
+        else:
+            raise ValueError(kind)
+    return body
+
+
+def _unpack_string(body, offset):
+    length, = struct.unpack_from("=I", body, offset)
+    text = body[offset + 4:offset + 4 + length - 1].decode()
+    return text, offset + 4 + length + (-length % 4)
+
+
+class WireClient:
+    """A minimal Wayland client: a registry, binds, requests and round trips. Any
+    protocol error the compositor reports raises WaylandError."""
+
+    def __init__(self, socket_path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(socket_path)
+        self.next_id = WL_DISPLAY_ID + 1
+        self.globals = {}  # interface name -> (global name, version)
+        self.pending = b""
+        self.callbacks = set()  # sync callbacks not answered yet
+        self.done_callbacks = set()
+        self.registry = self.new_id()
+        self.send(WL_DISPLAY_ID, WL_DISPLAY_GET_REGISTRY, [("n", self.registry)])
+        self.roundtrip()
+
+    def new_id(self):
+        self.next_id += 1
+        return self.next_id - 1
+
+    def send(self, obj, opcode, args, fds=()):
+        body = _pack_args(args)
+        message = struct.pack("=II", obj, (8 + len(body)) << 16 | opcode) + body
+        if fds:
+            self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array("i", fds))])
+        else:
+            self.sock.sendall(message)
+
+    def bind(self, interface, version):
+        if interface not in self.globals:
+            raise WaylandError(f"the compositor offers no {interface}")
+        name, offered = self.globals[interface]
+        if offered < version:
+            raise WaylandError(f"{interface} version {offered} < {version}")
+        obj = self.new_id()
+        self.send(self.registry, WL_REGISTRY_BIND, [("u", name), ("s", interface), ("u", version), ("n", obj)])
+        return obj
+
+    def roundtrip(self, timeout=10.0):
+        """Returns once the compositor has handled every request sent before."""
+        callback = self.new_id()
+        self.callbacks.add(callback)
+        self.send(WL_DISPLAY_ID, WL_DISPLAY_SYNC, [("n", callback)])
+        self.sock.settimeout(timeout)
+        while callback not in self.done_callbacks:
+            data = self.sock.recv(65536)
+            if not data:
+                raise WaylandError("the compositor closed the connection")
+            self.pending += data
+            self._dispatch()
+        self.done_callbacks.discard(callback)
+
+    def _dispatch(self):
+        while len(self.pending) >= 8:
+            obj, word = struct.unpack_from("=II", self.pending)
+            size, opcode = word >> 16, word & 0xFFFF
+            if len(self.pending) < size:
+                return
+            body, self.pending = self.pending[8:size], self.pending[size:]
+            if obj == WL_DISPLAY_ID and opcode == WL_DISPLAY_EVENT_ERROR:
+                target, code = struct.unpack_from("=II", body)
+                message, _ = _unpack_string(body, 8)
+                raise WaylandError(f"protocol error on object {target}, code {code}: {message}")
+            if obj == self.registry and opcode == WL_REGISTRY_EVENT_GLOBAL:
+                name, = struct.unpack_from("=I", body)
+                interface, offset = _unpack_string(body, 4)
+                version, = struct.unpack_from("=I", body, offset)
+                self.globals[interface] = (name, version)
+            elif obj in self.callbacks and opcode == WL_CALLBACK_EVENT_DONE:
+                self.callbacks.discard(obj)
+                self.done_callbacks.add(obj)
+            # Everything else (seat capabilities and name, id deletions) is not needed.
+
+    def close(self):
+        self.sock.close()
+
+
+class VirtualInput:
+    """One virtual keyboard and one virtual pointer on the compositor's seat, kept for the
+    whole session: a keyboard made and dropped per key loses keys sent at once."""
+
+    def __init__(self, socket_path, layout_size):
+        self.wire = WireClient(socket_path)
+        self.layout_size = layout_size  # the output layout's logical width and height
+        self.started = time.monotonic()
+        seat = self.wire.bind("wl_seat", 1)
+        keyboards = self.wire.bind("zwp_virtual_keyboard_manager_v1", 1)
+        pointers = self.wire.bind("zwlr_virtual_pointer_manager_v1", 1)
+        self.keyboard = self.wire.new_id()
+        self.wire.send(keyboards, VIRTUAL_KEYBOARD_MANAGER_CREATE, [("o", seat), ("n", self.keyboard)])
+        keymap = KEYMAP + b"\0"  # the format wants a NUL-terminated string
+        fd = os.memfd_create("varlo-keymap", os.MFD_CLOEXEC)
+        try:
+            os.write(fd, keymap)
+            self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_KEYMAP,
+                           [("u", KEYMAP_FORMAT_XKB_V1), ("u", len(keymap))], fds=[fd])
+        finally:
+            os.close(fd)
+        self.pointer = self.wire.new_id()
+        self.wire.send(pointers, VIRTUAL_POINTER_MANAGER_CREATE, [("o", seat), ("n", self.pointer)])
+        self.modifiers = 0
+        self.wire.roundtrip()
+
+    def _time(self):
+        return int((time.monotonic() - self.started) * 1000) & 0xFFFFFFFF
+
+    def _key(self, name, state):
+        self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_KEY,
+                       [("u", self._time()), ("u", KEY_CODES[name]), ("u", state)])
+        # The compositor does not derive the modifier state from a virtual keyboard's keys.
+        if name in MODIFIER_OF_KEY:
+            if state == PRESSED:
+                self.modifiers |= MODIFIER_OF_KEY[name]
+            else:
+                self.modifiers &= ~MODIFIER_OF_KEY[name]
+            self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_MODIFIERS,
+                           [("u", self.modifiers), ("u", 0), ("u", 0), ("u", 0)])
+        self.wire.roundtrip()
+
+    def key_down(self, name):
+        self._key(name, PRESSED)
+
+    def key_up(self, name):
+        self._key(name, RELEASED)
+
+    def tap(self, *names, seconds=0.03):
+        """Presses the keys in order, holds them `seconds`, and releases them in reverse:
+        tap("Alt_L", "s"). A tap as short as a human one: a program that reads which keys
+        are held once per pass of its loop misses a press and release sent together."""
+        for name in names:
+            self.key_down(name)
+        time.sleep(seconds)
+        for name in reversed(names):
+            self.key_up(name)
+
+    def hold(self, name, seconds):
+        """Holds a key down; returns the real hold time in seconds, from before the press
+        was sent to after the compositor had taken the release (an upper bound)."""
+        began = time.monotonic()
+        self.key_down(name)
+        time.sleep(max(0.0, seconds - (time.monotonic() - began)))
+        self.key_up(name)
+        return time.monotonic() - began
+
+    def move_to(self, x, y):
+        """Moves the pointer to a point of the output layout (logical pixels)."""
+        width, height = self.layout_size
+        self.wire.send(self.pointer, VIRTUAL_POINTER_MOTION_ABSOLUTE,
+                       [("u", self._time()), ("u", x), ("u", y), ("u", width), ("u", height)])
+        self.wire.send(self.pointer, VIRTUAL_POINTER_FRAME, [])
+        self.wire.roundtrip()
+
+    def click(self, button=BTN_LEFT):
+        for state in (PRESSED, RELEASED):
+            self.wire.send(self.pointer, VIRTUAL_POINTER_BUTTON, [("u", self._time()), ("u", button), ("u", state)])
+            self.wire.send(self.pointer, VIRTUAL_POINTER_FRAME, [])
+            self.wire.roundtrip()
+
+    def close(self):
+        self.wire.close()
+
+
+def read_ppm(data):
+    """A binary PPM (P6, 8 bits) as rows of 0xRRGGBB values."""
+    fields = []
+    offset = 0
+    while len(fields) < 4:
+        while data[offset:offset + 1].isspace():
+            offset += 1
+        end = offset
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[offset:end])
+        offset = end
+    offset += 1  # the single whitespace after the maximum value
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise ValueError("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[offset:offset + 3 * width * height]
+    stride = 3 * width
+    return [[pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2] for i in range(stride * row, stride * (row + 1), 3)]
+            for row in range(height)]
+
+
+class Sway:
+    """A private headless sway with one output, HEADLESS-1, of `logical_size` at `scale`,
+    with its own runtime folder; a virtual keyboard and pointer come with it."""
+
+    def __init__(self, scale=1, logical_size=(480, 360)):
+        self.scale = scale
+        self.logical_size = logical_size
+        self.runtime = tempfile.mkdtemp(prefix="varlo-sway-")
+        as_root = os.geteuid() == 0
+        if as_root:
+            os.chown(self.runtime, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
+        os.chmod(self.runtime, 0o700)
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {logical_size[0] * scale}x{logical_size[1] * scale} "
+                    f"position 0 0 scale {scale}\n"
+                    "xwayland disable\n")
+        self.log_path = os.path.join(self.runtime, "sway.log")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        command = ["sway", "-c", config]
+        if as_root:
+            command = ["setpriv", f"--reuid={UNPRIVILEGED_ID}", f"--regid={UNPRIVILEGED_ID}", "--clear-groups",
+                       *command]
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.input = None
+        try:
+            deadline = time.monotonic() + 15
+            while True:
+                names = os.listdir(self.runtime)
+                displays = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+                ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(".sock")]
+                if displays and ipc:
+                    break
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("sway did not start:\n" + self.log())
+                time.sleep(0.02)
+            self.display = os.path.join(self.runtime, displays[0])
+            self.env = dict(os.environ, SWAYSOCK=os.path.join(self.runtime, ipc[0]), WAYLAND_DISPLAY=self.display)
+            self.env.pop("DISPLAY", None)
+            while not self._output_ready():
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("sway's output did not come up:\n" + self.log())
+                time.sleep(0.02)
+            self.input = VirtualInput(self.display, logical_size)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _output_ready(self):
+        try:
+            outputs = json.loads(self.swaymsg("-t", "get_outputs", check=False))
+        except json.JSONDecodeError:
+            return False
+        return any(o.get("name") == "HEADLESS-1" and o.get("active") for o in outputs)
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def swaymsg(self, *args, check=True):
+        done = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True, timeout=30)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"swaymsg {' '.join(args)} failed: {done.stdout}{done.stderr}")
+        return done.stdout
+
+    def command(self, text):
+        """Runs sway commands; raises unless every one of them succeeded."""
+        replies = json.loads(self.swaymsg("-r", text, check=False))
+        if not all(r.get("success") for r in replies):
+            raise RuntimeError(f"sway refused {text!r}: {replies}")
+
+    def tree(self):
+        return json.loads(self.swaymsg("-t", "get_tree"))
+
+    def node_of(self, pid):
+        """The container of the window of process `pid`, or None."""
+        stack = [self.tree()]
+        while stack:
+            node = stack.pop()
+            if node.get("pid") == pid:
+                return node
+            stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+        return None
+
+    def grab(self, x, y, width, height):
+        """Rows of 0xRRGGBB pixels of a rectangle of the layout given in logical pixels:
+        the picture has `scale` pixels per logical pixel each way. grim draws the
+        pointer too: move it out of the way first."""
+        done = subprocess.run(["grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-"], env=self.env,
+                              capture_output=True, timeout=30)
+        if done.returncode != 0:
+            raise RuntimeError("grim failed: " + done.stderr.decode(errors="replace"))
+        return read_ppm(done.stdout)
+
+    def stop(self):
+        """Ends the session (politely, then not) and removes its folders."""
+        if self.input is not None:
+            self.input.close()
+            self.input = None
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class Varlo:
+    """The program in a window of its own on a sway session, started from `cwd`."""
+
+    def __init__(self, sway, cwd, extra_env=None, program=None):
+        self.sway = sway
+        self.runtime = tempfile.mkdtemp(prefix="varlo-xdg-")
+        os.chmod(self.runtime, 0o700)
+        env = dict(sway.env, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=self.runtime, **(extra_env or {}))
+        env.pop("SWAYSOCK", None)
+        env.pop("QT_SCALE_FACTOR", None)
+        self.started = time.monotonic()
+        self.process = None
+        self.stderr = b""
+        try:
+            self.process = subprocess.Popen([program or VARLO], cwd=cwd, env=env,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.wait_until(lambda: self._mapped(), "the window to be mapped")
+            self.mapped_after = time.monotonic() - self.started
+            # Input sent before the first frame is lost: wait for the blank view, with the
+            # pointer away from it.
+            self.park_pointer()
+            self.wait_until(self.view_is_white, "the blank view")
+            self.painted_after = time.monotonic() - self.started
+        except BaseException:
+            self.kill()
+            raise
+
+    def _mapped(self):
+        node = self.sway.node_of(self.process.pid)
+        return node is not None and node.get("visible") and node["window_rect"]["width"] > 0
+
+    def node(self):
+        node = self.sway.node_of(self.process.pid)
+        if node is None:
+            raise AssertionError("the program has no window")
+        return node
+
+    def client_rect(self):
+        """The client area's (x, y, width, height) in the layout, logical pixels."""
+        node = self.node()
+        rect, inner = node["rect"], node["window_rect"]
+        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
+
+    def criteria(self):
+        return f"[pid={self.process.pid}]"
+
+    def command(self, text):
+        self.sway.command(f"{self.criteria()} {text}")
+
+    def point(self, point):
+        x, y, _, _ = self.client_rect()
+        return x + point[0], y + point[1]
+
+    def move_pointer(self, point):
+        self.sway.input.move_to(*self.point(point))
+
+    def click(self, point):
+        self.move_pointer(point)
+        self.sway.input.click()
+
+    def park_pointer(self):
+        """Moves the pointer to the layout's bottom-right corner, away from the window."""
+        width, height = self.sway.logical_size
+        self.sway.input.move_to(width - 1, height - 1)
+
+    def capture(self, x, y, width, height):
+        """Rows of 0xRRGGBB pixels of a rectangle of the client area (logical pixels in,
+        physical pixels out)."""
+        left, top, _, _ = self.client_rect()
+        return self.sway.grab(left + x, top + y, width, height)
+
+    def view(self):
+        return self.capture(*VIEW_ORIGIN, *VIEW_SIZE)
+
+    def view_is_white(self):
+        return all(p == WHITE for row in self.view() for p in row)
+
+    def wait_until(self, condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
+                                     + self.process.stderr.read().decode(errors="replace"))
+            time.sleep(0.02)
+
+    def close(self):
+        """Asks the window to close, as the compositor's close action does."""
+        self.command("kill")
+
+    def finish(self, timeout=10, silent=True):
+        """Waits for the program to end and returns its exit status. Unless told otherwise,
+        the program must not have printed anything on stderr."""
+        try:
+            self.process.wait(timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        self.stderr = self.process.stderr.read()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        if silent and self.stderr:
+            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
+        return self.process.returncode
+
+    def kill(self):
+        if self.process is None:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            return
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for pipe in (self.process.stdout, self.process.stderr):
+            if not pipe.closed:
+                pipe.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def scaled(rows, factor):
+    """Every pixel as a factor x factor block."""
+    return [[p for p in row for _ in range(factor)] for row in rows for _ in range(factor)]
+
+
+class SwayTest(unittest.TestCase):
+    """Each test gets its own sway session at SCALE; the program is started by the test."""
+
+    SCALE = 1
+
+    def setUp(self):
+        if not VARLO or not os.path.exists(VARLO):
+            self.fail("VARLO_BIN does not name the built program")
+        for tool in ("sway", "swaymsg", "grim"):
+            if shutil.which(tool) is None:
+                self.fail(f"{tool} is not installed")
+        self.sway = Sway(self.SCALE)
+        self.addCleanup(self.sway.stop)
+        self.workdir = tempfile.mkdtemp(prefix="varlo-cwd-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def start(self, cwd=None, extra_env=None):
+        program = Varlo(self.sway, cwd or self.workdir, extra_env)
+        self.addCleanup(program.kill)
+        return program

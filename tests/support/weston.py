@@ -1,0 +1,240 @@
+"""Drives the real program on weston, where Qt draws the title bar itself: weston's X11
+back end runs as a window inside a private Xvfb server, xdotool sends X input to that
+window (weston turns it into Wayland input), and python3-xlib reads its pixels."""
+
+import array
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from Xlib import X, display as xdisplay
+
+import harness
+
+OUTPUT_SIZE = (800, 600)  # weston's output, the size of its X window at the root's origin
+OUTSIDE = (1000, 740)  # a point of the X screen outside weston's window
+
+# Qt's title bar (the bradient decoration of Qt 6.4): margins around the client area, and
+# its boxes as 18 x 18 squares from the right edge of the frame (8 px margin, 5 px apart).
+FRAME_LEFT, FRAME_TOP, FRAME_RIGHT = 3, 30, 3
+BOX_SIZE, BOX_SPACING, BOXES_RIGHT_MARGIN = 18, 5, 8
+CLOSE_BOX, MAXIMIZE_BOX, MINIMIZE_BOX = 0, 1, 2
+
+# The desktop shell draws its background and panel within this time after start-up (s).
+SHELL_SETTLE_SECONDS = 2.0
+
+
+class Weston:
+    """A private Xvfb with weston's X11 back end in it, and a Wayland socket of its own.
+    `shell` is weston's shell module: the desktop shell, or the kiosk shell, which shows
+    every window full screen."""
+
+    def __init__(self, shell="desktop-shell.so"):
+        self.xvfb = harness.Xvfb()
+        self.runtime = harness.private_runtime_dir("varlo-weston-")
+        self.log_path = os.path.join(self.runtime, "weston.log")
+        self.socket_name = "wayland-varlo"
+        env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
+        command = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={OUTPUT_SIZE[0]}",
+                   f"--height={OUTPUT_SIZE[1]}", "--idle-time=0", f"--socket={self.socket_name}",
+                   f"--shell={shell}", f"--log={self.log_path}"]
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.display = None
+        try:
+            self.socket = os.path.join(self.runtime, self.socket_name)
+            self.display = xdisplay.Display(self.xvfb.name)
+            deadline = time.monotonic() + 15
+            self.window = None
+            while self.window is None or not os.path.exists(self.socket):
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("weston did not start:\n" + self.log())
+                time.sleep(0.05)
+                self.window = self._find_window()
+            time.sleep(SHELL_SETTLE_SECONDS)
+            # weston follows the X pointer only once it has entered its window, and Xvfb
+            # starts with the pointer already inside.
+            self.xdotool("mousemove", *map(str, OUTSIDE))
+            time.sleep(0.1)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _find_window(self):
+        for child in self.display.screen().root.query_tree().children:
+            wm_class = child.get_wm_class()
+            if wm_class and wm_class[1] == "Weston Compositor":
+                return child
+        return None
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.xvfb.env, check=True, timeout=60,
+                              capture_output=True, text=True).stdout
+
+    def grab(self, x, y, width, height):
+        """Rows of 0xRRGGBB pixels of a rectangle of weston's output."""
+        image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        words = array.array("I", image.data)  # BGRX: 0x??RRGGBB as little-endian words
+        return [[p & 0xFFFFFF for p in words[row * width:(row + 1) * width]] for row in range(height)]
+
+    def move(self, x, y):
+        """Moves the pointer to a point of the output. A move and a click sent as separate
+        calls with a short pause between them arrive reliably."""
+        self.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.1)
+
+    def click(self, x, y, repeat=1):
+        self.move(x, y)
+        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+        time.sleep(0.1)
+
+    def stop(self):
+        if self.display is not None:
+            self.display.close()
+            self.display = None
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        self.xvfb.stop()
+
+
+def find_white_view(rows):
+    """The top-left corner of the only all-white view-sized rectangle framed by non-white
+    pixels, or None: the program's blank view before Start."""
+    width, height = harness.VIEW_SIZE
+    for y in range(1, len(rows) - height):
+        row = rows[y]
+        x = 1
+        while x < len(row) - width:
+            if row[x] == harness.WHITE and row[x - 1] != harness.WHITE:
+                if (all(p == harness.WHITE for p in row[x:x + width]) and row[x + width] != harness.WHITE
+                        and rows[y - 1][x] != harness.WHITE
+                        and all(rows[y + dy][x] == harness.WHITE for dy in range(height))
+                        and rows[y + height][x] != harness.WHITE):
+                    return x, y
+            x += 1
+    return None
+
+
+class Varlo:
+    """The program in a window of its own on weston, started from `cwd`. Weston places a
+    new window anywhere on its output: the window is found by its blank view."""
+
+    def __init__(self, weston, cwd, extra_env=None):
+        self.weston = weston
+        self.runtime = harness.private_runtime_dir("varlo-xdg-")
+        env = dict(os.environ, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=self.runtime,
+                   WAYLAND_DISPLAY=weston.socket, **(extra_env or {}))
+        env.pop("DISPLAY", None)
+        env.pop("QT_SCALE_FACTOR", None)
+        self.process = None
+        self.stderr = b""
+        self.origin = None
+        try:
+            self.process = subprocess.Popen([harness.VARLO], cwd=cwd, env=env,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.wait_until(self._found, "the window's blank view")
+        except BaseException:
+            self.kill()
+            raise
+
+    def _found(self):
+        corner = find_white_view(self.weston.grab(0, 0, *OUTPUT_SIZE))
+        if corner is None:
+            return False
+        self.origin = (corner[0] - harness.VIEW_ORIGIN[0], corner[1] - harness.VIEW_ORIGIN[1])
+        return True
+
+    def point(self, point):
+        """A point of the client area in weston's output."""
+        return self.origin[0] + point[0], self.origin[1] + point[1]
+
+    def click(self, point, repeat=1):
+        self.weston.click(*self.point(point), repeat=repeat)
+
+    def hover(self, point):
+        self.weston.move(*self.point(point))
+
+    def box(self, index, client_width=harness.CLIENT_SIZE[0]):
+        """The centre of a box of Qt's title bar, in client-area coordinates."""
+        frame_width = FRAME_LEFT + client_width + FRAME_RIGHT
+        left = frame_width - BOXES_RIGHT_MARGIN - (index + 1) * BOX_SIZE - index * BOX_SPACING
+        return left + BOX_SIZE // 2 - FRAME_LEFT, (FRAME_TOP - BOX_SIZE) // 2 + BOX_SIZE // 2 - FRAME_TOP
+
+    def capture(self, x, y, width, height):
+        return self.weston.grab(self.origin[0] + x, self.origin[1] + y, width, height)
+
+    def view(self):
+        return self.capture(*harness.VIEW_ORIGIN, *harness.VIEW_SIZE)
+
+    def wait_until(self, condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
+                                     + self.process.stderr.read().decode(errors="replace"))
+            time.sleep(0.05)
+
+    def finish(self, timeout=10, silent=True):
+        try:
+            self.process.wait(timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        self.stderr = self.process.stderr.read()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        if silent and self.stderr:
+            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
+        return self.process.returncode
+
+    def kill(self):
+        if self.process is None:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            return
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for pipe in (self.process.stdout, self.process.stderr):
+            if not pipe.closed:
+                pipe.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class WestonTest(unittest.TestCase):
+    """Each test gets its own Xvfb and weston with SHELL; the program is started by the test."""
+
+    SHELL = "desktop-shell.so"
+
+    def setUp(self):
+        if not harness.VARLO or not os.path.exists(harness.VARLO):
+            self.fail("VARLO_BIN does not name the built program")
+        if shutil.which("weston") is None:
+            self.fail("weston is not installed")
+        self.weston = Weston(self.SHELL)
+        self.addCleanup(self.weston.stop)
+        self.workdir = harness.private_runtime_dir("varlo-cwd-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def start(self, cwd=None, extra_env=None):
+        program = Varlo(self.weston, cwd or self.workdir, extra_env)
+        self.addCleanup(program.kill)
+        return program

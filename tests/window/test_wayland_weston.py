@@ -1,0 +1,76 @@
+"""The real program on weston, where Qt draws the title bar with a maximize box the window
+never asked for: maximizing through it, a double click on the title, Start, hovering, a
+walk, restoring and closing through the title bar all keep the program alive and its view
+exact. Under weston's kiosk shell the compositor makes the window full screen itself."""
+
+import time
+import unittest
+
+import harness
+import weston
+
+
+class TitleBar(weston.WestonTest):
+    def relocate(self, varlo, what):
+        """Finds the window again by its blank view after the compositor moved it."""
+        before = varlo.origin
+        varlo.wait_until(lambda: varlo._found() and varlo.origin != before, what)
+
+    def test_maximize_box_then_start_keeps_the_program_alive_and_exact(self):
+        scene = harness.Scene()
+        varlo = self.start()
+        normal_origin = varlo.origin
+
+        varlo.click(varlo.box(weston.MAXIMIZE_BOX))
+        varlo.hover(harness.START_BUTTON)  # anything that repaints commits the new state
+        self.relocate(varlo, "the maximized window")
+        maximized_width = weston.OUTPUT_SIZE[0] - varlo.origin[0] - weston.FRAME_RIGHT
+        self.assertGreater(maximized_width, harness.CLIENT_SIZE[0], "the surface took the configured width")
+
+        varlo.click((maximized_width // 2, -weston.FRAME_TOP // 2), repeat=2)  # the title, twice
+        time.sleep(0.3)
+        self.assertIsNone(varlo.process.poll(), "alive after a double click on the title")
+        varlo._found()  # wherever the window is now
+
+        varlo.click(harness.START_BUTTON)
+        varlo.wait_until(lambda: varlo.view() == scene.expected(0, 0, 0, 0), "the first frame, exact")
+        varlo.hover(harness.PAUSE_BUTTON)
+        time.sleep(0.3)
+        self.assertIsNone(varlo.process.poll(), "alive after hovering a control")
+
+        varlo.weston.xdotool("keydown", "Right", "sleep", "0.5", "keyup", "Right")
+        time.sleep(0.2)
+        found = scene.find_player(varlo.view())
+        self.assertIsNotNone(found, "the view shows the character on the grass, exactly")
+        self.assertGreater(found[0], 20, "walked right")
+
+        # The box again: back to the fixed size at the old place, where its close box is.
+        varlo.click(varlo.box(weston.MAXIMIZE_BOX, maximized_width))
+        varlo.origin = normal_origin
+        varlo.wait_until(lambda: scene.find_player(varlo.view()) == found, "the restored window's view")
+        varlo.click(varlo.box(weston.CLOSE_BOX))
+        self.assertEqual(varlo.finish(), 0)  # finish() also fails on anything printed on stderr
+
+
+class KioskFullScreen(weston.WestonTest):
+    SHELL = "kiosk-shell.so"
+
+    def test_full_screen_from_the_compositor_keeps_the_fixed_size(self):
+        scene = harness.Scene()
+        varlo = self.start()
+        # The kiosk shell makes every window full screen; a smaller surface is allowed and
+        # shown centred, without Qt's title bar.
+        centred = ((weston.OUTPUT_SIZE[0] - harness.CLIENT_SIZE[0]) // 2,
+                   (weston.OUTPUT_SIZE[1] - harness.CLIENT_SIZE[1]) // 2)
+        self.assertLessEqual(max(abs(a - b) for a, b in zip(varlo.origin, centred)), 1, "centred")
+        varlo.click(harness.START_BUTTON)
+        varlo.wait_until(lambda: varlo.view() == scene.expected(0, 0, 0, 0), "the first frame, exact")
+        varlo.hover(harness.PAUSE_BUTTON)
+        time.sleep(0.3)
+        self.assertIsNone(varlo.process.poll(), "alive")
+        varlo.process.terminate()  # no title bar, so no close box
+        varlo.finish()  # nothing printed on stderr
+
+
+if __name__ == "__main__":
+    unittest.main()
