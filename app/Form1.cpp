@@ -14,6 +14,7 @@
 #include "game/Setup.h"
 #include "game/WalkCycle.h"
 #include "platform/Pictures.h"
+#include "platform/WindowLifetime.h"
 #include "platform/WindowStates.h"
 #include "render/Compose.h"
 
@@ -47,6 +48,11 @@ Form1::Form1(MusicCommand music, game::GameState& state)
   BuildControls();
   WireHandlers();
   platform::FollowWindowStates(this);
+  // A window destroyed by another program ends the program as closing it does.
+  platform::WhenDestroyedElsewhere(this, [this] {
+    int cancel = 0;
+    Form_Unload(cancel);
+  });
   Form_Load();
 }
 
