@@ -2,6 +2,7 @@
 Alt+S, walking with a held key, Escape, Pause, the compositor's window states, closing, and
 crisp pixel blocks on scaled outputs. Input comes from a virtual keyboard and pointer."""
 
+import os
 import time
 import unittest
 
@@ -124,6 +125,31 @@ class SwayWindow(SwayWindowTest):
         varlo.command("focus")  # the window came back from another workspace without the keyboard
         self.assert_walks_right(varlo, 0.5)
         self.close_cleanly(varlo)
+
+
+class SwayFocus(SwayWindowTest):
+    def test_a_key_released_in_another_window_does_not_stay_held(self):
+        other = wayland.Varlo(self.sway, self.workdir, program=os.environ["VARLO_KEY_PROBE"])
+        self.addCleanup(other.kill)
+        varlo = self.start()
+        self.start_by_click(varlo)
+        self.sway.input.key_down("Down")
+        time.sleep(0.3)
+        other.command("focus")
+        time.sleep(0.1)
+        self.sway.input.key_up("Down")  # comes up in the other window
+        varlo.command("focus")
+        time.sleep(0.3)
+        first = self.player(varlo)
+        self.assertIsNotNone(first, "the view shows the character exactly")
+        x, y, frame, facing = first
+        self.assertEqual((x, frame, facing), (0, 0, FACING_DOWN), "standing, facing down")
+        self.assertGreater(y, 0, "it walked while the key was held")
+        time.sleep(0.3)
+        self.assertEqual(self.player(varlo), first, "it stands still")
+        self.close_cleanly(varlo)
+        other.close()
+        self.assertEqual(other.finish(), 0)
 
 
 class ScaledBlocks:
