@@ -23,7 +23,7 @@ PACKAGES := build-essential cmake pkg-config \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
-	dpkg-dev lintian desktop-file-utils
+	dpkg-dev lintian desktop-file-utils appstream
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -9,6 +9,8 @@
 #include "platform/FirstPaint.h"
 
 int RunDemo(const std::function<void(Form1&)>& attach) {
+  // The window's application id: the name of the installed desktop entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral(VARLO_APP_ID));
   platform::EnableDetectableAutoRepeat();
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.

@@ -13,7 +13,7 @@ import time
 import unittest
 
 import harness
-from install_layout import packaged_files
+from install_layout import APP_ID, packaged_files
 from pulse import PulseServer, loudest_sample, stop_recorder
 
 BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
@@ -56,10 +56,10 @@ class PackageContents(unittest.TestCase):
         self.assertRegex(field("Maintainer"), r"^\S.* <[^<>@\s]+@[^<>@\s]+>$")
         summary, *details = field("Description").splitlines()
         self.assertTrue(summary and details, "a summary and a long description")
-        # Read from the program by dpkg-shlibdeps (FluidSynth, loaded at run time, is named by
-        # the build), so each comes with a version bound.
+        # Read from the program by dpkg-shlibdeps (FluidSynth and the toolkit's Wayland platform,
+        # loaded at run time, are named by the build).
         depends = field("Depends")
-        for library in ("libqt6widgets6", "libfluidsynth3", "libx11-6", "libc6"):
+        for library in ("libqt6widgets6", "libfluidsynth3", "libx11-6", "libc6", "qt6-wayland"):
             self.assertRegex(depends, rf"(^|, ){library}( \(>= [^)]+\))?(,|$)")
 
     def test_files_are_the_committed_ones_in_their_places(self):
@@ -70,19 +70,29 @@ class PackageContents(unittest.TestCase):
         same = [("usr/share/varlo/tune.mid", "assets/tune.mid"),
                 ("usr/share/icons/hicolor/32x32/apps/varlo.png", "packaging/icons/varlo-32.png"),
                 ("usr/share/icons/hicolor/64x64/apps/varlo.png", "packaging/icons/varlo-64.png"),
-                ("usr/share/applications/varlo.desktop", "packaging/varlo.desktop")]
+                (f"usr/share/applications/{APP_ID}.desktop", "packaging/varlo.desktop")]
         for installed, committed in same:
             self.assertTrue(filecmp.cmp(os.path.join(unpacked, installed), os.path.join(SOURCE_DIR, committed),
                                         shallow=False), installed)
 
     def test_desktop_entry_is_valid_and_starts_the_program_with_its_icon(self):
-        entry = os.path.join(unpacked, "usr/share/applications/varlo.desktop")
+        entry = os.path.join(unpacked, f"usr/share/applications/{APP_ID}.desktop")
         result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
         with open(entry) as f:
             lines = set(f.read().splitlines())
         self.assertLessEqual({"Type=Application", "Exec=varlo", "Icon=varlo"}, lines)
         self.assertTrue(any(line.startswith("Categories=Game;") for line in lines))
+
+    def test_metainfo_is_valid_and_names_the_desktop_entry(self):
+        metainfo = os.path.join(unpacked, f"usr/share/metainfo/{APP_ID}.metainfo.xml")
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(metainfo) as f:
+            text = f.read()
+        self.assertIn(f"<id>{APP_ID}</id>", text)
+        self.assertIn(f'<launchable type="desktop-id">{APP_ID}.desktop</launchable>', text)
+        self.assertIn(f'<release version="{VERSION}"', text)
 
     def test_changelog_names_this_version(self):
         with gzip.open(os.path.join(unpacked, "usr/share/doc/varlo/changelog.gz"), "rt") as f:

@@ -70,8 +70,8 @@ class SwayWindow(SwayWindowTest):
     def test_opens_starts_by_click_walks_and_escape_stops(self):
         varlo = self.start()
         node = varlo.node()
-        self.assertEqual((node["name"], node["app_id"], node["type"]), ("Control Varlo", "varlo", "floating_con"),
-                         "a fixed-size window floats")
+        expected = ("Control Varlo", os.environ["VARLO_APP_ID"], "floating_con")
+        self.assertEqual((node["name"], node["app_id"], node["type"]), expected, "a fixed-size window floats")
         self.assertEqual(varlo.client_rect()[2:], wayland.CLIENT_SIZE)
         self.start_by_click(varlo)
         self.assert_walks_right(varlo)
