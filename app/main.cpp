@@ -3,8 +3,10 @@
 #include <QApplication>
 
 #include "app/RunDemo.h"
+#include "platform/ScaleFactor.h"
 
 int main(int argc, char** argv) {
+  platform::UseWholeScaleFactors();
   QApplication application(argc, argv);
   return RunDemo();
 }

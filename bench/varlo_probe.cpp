@@ -7,8 +7,10 @@
 #include "app/Form1.h"
 #include "app/RunDemo.h"
 #include "game/KeyTable.h"
+#include "platform/ScaleFactor.h"
 
 int main(int argc, char** argv) {
+  platform::UseWholeScaleFactors();
   QApplication application(argc, argv);
   // Every movement step schedules the next one, so each new NextMoveTime is one step.
   std::int32_t lastScheduled = 0;
