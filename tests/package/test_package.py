@@ -14,7 +14,7 @@ import unittest
 
 import harness
 from install_layout import APP_ID, packaged_files
-from pulse import PulseServer, loudest_sample, stop_recorder
+from pulse import PulseServer
 
 BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("VARLO_SOURCE_DIR", "")
@@ -117,21 +117,20 @@ class UnpackedProgram(harness.WindowTest):
         harness.VARLO = os.path.join(unpacked, "usr/games/varlo")
         super().setUp()
 
-    def run_with_sound(self, pulse, recording):
+    def run_with_sound(self, pulse):
         """Starts the program, records what it plays for a few seconds, then presses Start,
-        checks the first frame and closes the window."""
-        recorder = pulse.record(recording)
-        varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
-        self.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
-        time.sleep(4)  # the SoundFont loads in the background, then the tune starts
-        stop_recorder(recorder)
+        checks the first frame and closes the window. Returns the loudest sample heard."""
+        with pulse.recording() as heard:
+            varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
+            self.addCleanup(varlo.kill)
+            time.sleep(4)  # the SoundFont loads in the background, then the tune starts
         scene = harness.Scene()
         varlo.click(harness.START_BUTTON)
         varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
-        self.assertEqual(varlo.process.stderr.read(), b"", "nothing printed")
-        return loudest_sample(recording)
+        self.assertEqual(varlo.stderr, b"", "nothing printed")
+        return heard.loudest
 
     def test_tune_is_found_in_the_data_folder_and_heard(self):
         self.assertEqual(os.listdir(self.workdir), [])
@@ -146,15 +145,14 @@ class UnpackedProgram(harness.WindowTest):
 
         pulse = PulseServer()
         self.addCleanup(pulse.stop)
-        self.assertGreater(self.run_with_sound(pulse, os.path.join(self.workdir, "with.wav")), 500,
-                           "the tune is heard")
+        self.assertGreater(self.run_with_sound(pulse), 500, "the tune is heard")
 
         # The same tree without the tune is silent: the sound above was the tune, found there.
         tune = os.path.join(unpacked, "usr/share/varlo/tune.mid")
         kept = os.path.join(self.workdir, "kept.mid")
         shutil.move(tune, kept)
         self.addCleanup(shutil.move, kept, tune)
-        self.assertEqual(self.run_with_sound(pulse, os.path.join(self.workdir, "without.wav")), 0, "silence")
+        self.assertEqual(self.run_with_sound(pulse), 0, "silence")
 
 
 if __name__ == "__main__":

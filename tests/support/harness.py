@@ -73,26 +73,85 @@ def private_runtime_dir(prefix):
     return folder
 
 
+def stop_process(process):
+    """Ends a process politely, then not."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def stop_server(process, runtime):
-    """Ends a server process (politely, then not) and removes its runtime folder."""
-    process.terminate()
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+    """Ends a server process and removes its runtime folder."""
+    stop_process(process)
     shutil.rmtree(runtime, ignore_errors=True)
 
 
-class Varlo:
+class Program:
+    """A program a test started, with its output kept: waiting for what it shows, and its
+    end. `runtime` is a folder of its own, removed when it ends."""
+
+    def __init__(self, args, cwd, env, runtime=None):
+        self.runtime = runtime
+        self.stdout = b""
+        self.stderr = b""
+        self.process = None
+        self.process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def wait_until(self, condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
+                                     + self.process.stderr.read().decode(errors="replace"))
+            time.sleep(0.02)
+
+    def finish(self, timeout=10, silent=True):
+        """Waits for the program to end and returns its exit status. Unless told otherwise,
+        the program must not have printed anything on stderr: no toolkit warning, no
+        sanitizer report."""
+        try:
+            self.process.wait(timeout)
+        finally:
+            self.kill()
+        if silent and self.stderr:
+            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
+        return self.process.returncode
+
+    def kill(self):
+        """Ends the program if it still runs, and lets go of everything the test held of it."""
+        if self.process is not None:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            if not self.process.stdout.closed:
+                self.stdout = self.process.stdout.read()
+            if not self.process.stderr.closed:
+                self.stderr = self.process.stderr.read()
+            for pipe in (self.process.stdout, self.process.stderr):
+                if not pipe.closed:
+                    pipe.close()
+        self.release()
+        if self.runtime is not None:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def release(self):
+        """What a kind of program holds besides the process (a display connection)."""
+
+
+class Varlo(Program):
     """The program in a window of its own on the given server, started from `cwd`."""
 
     def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1):
         self.server = server
         self.view_scale = view_scale  # device pixels per view pixel
-        env = dict(server.env, **(extra_env or {}))
-        self.process = subprocess.Popen([program or VARLO], cwd=cwd, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.display = None
+        super().__init__([program or VARLO], cwd, dict(server.env, **(extra_env or {})))
         self.display = xdisplay.Display(server.name)
         self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
         self.window = self.display.create_resource_object("window", self.window_id)
@@ -134,15 +193,6 @@ class Varlo:
     def focus(self):
         self.xdotool("windowfocus", "--sync", str(self.window_id))
 
-    def wait_until(self, condition, what, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            if self.process.poll() is not None:
-                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}")
-            time.sleep(0.02)
-
     def close(self):
         """Asks the window to close, as a window manager's close button does."""
         protocols = self.display.intern_atom("WM_PROTOCOLS")
@@ -152,21 +202,30 @@ class Varlo:
         self.window.send_event(event)
         self.display.flush()
 
-    def finish(self, timeout=10, silent=True):
-        """Waits for the program to end and returns its exit status. Unless told otherwise,
-        the program must not have printed anything on stderr: no toolkit warning, no
-        sanitizer report."""
-        try:
-            self.process.wait(timeout)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
+    def release(self):
+        if self.display is not None:
             self.display.close()
-        self.stderr = self.process.stderr.read()
-        if silent and self.stderr:
-            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
-        return self.process.returncode
+            self.display = None
+
+
+def scaled(rows, factor):
+    """Every pixel as a factor x factor block."""
+    return [[p for p in row for _ in range(factor)] for row in rows for _ in range(factor)]
+
+
+def blocks(rows, factor):
+    """The picture with each factor x factor block read as one pixel, or None unless every
+    block is a single colour."""
+    small = []
+    for top in range(0, len(rows), factor):
+        row = []
+        for left in range(0, len(rows[0]), factor):
+            colour = rows[top][left]
+            if any(rows[top + dy][left + dx] != colour for dy in range(factor) for dx in range(factor)):
+                return None
+            row.append(colour)
+        small.append(row)
+    return small
 
 
 class Scene:
@@ -233,5 +292,5 @@ class WindowTest(unittest.TestCase):
 
     def start(self, cwd=None, extra_env=None):
         program = Varlo(self.server, cwd or self.workdir, extra_env)
-        self.addCleanup(lambda: program.process.poll() is None and program.process.kill())
+        self.addCleanup(program.kill)
         return program

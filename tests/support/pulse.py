@@ -2,6 +2,8 @@
 recorded to find out what a program played."""
 
 import array
+import contextlib
+import itertools
 import os
 import subprocess
 import time
@@ -16,6 +18,7 @@ class PulseServer:
     def __init__(self):
         self.runtime = harness.private_runtime_dir("varlo-pulse-")
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
+        self._recordings = itertools.count()
         self.process = subprocess.Popen(
             ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
              "--load=module-null-sink sink_name=s", "--load=module-native-protocol-unix"],
@@ -26,9 +29,31 @@ class PulseServer:
                 raise RuntimeError("the sound server did not start")
             time.sleep(0.1)
 
-    def record(self, path):
-        return subprocess.Popen(["parec", "-d", "s.monitor", "--file-format=wav", path], env=self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    @contextlib.contextmanager
+    def recording(self):
+        """Records what the sink plays while the block runs; what it yields has the loudest
+        sample of the recording in `loudest` once the block is over."""
+        heard = Heard()
+        path = os.path.join(self.runtime, f"recording-{next(self._recordings)}.wav")
+        recorder = subprocess.Popen(["parec", "-d", "s.monitor", "--file-format=wav", path], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            yield heard
+        finally:
+            recorder.terminate()
+            recorder.wait(5)
+        heard.loudest = loudest_sample(path)
+
+    def loudest_for(self, seconds):
+        """The loudest sample the sink plays in the next `seconds`."""
+        with self.recording() as heard:
+            time.sleep(seconds)
+        return heard.loudest
+
+    def silent_after_drain(self):
+        """Whether the sink stays silent for 1.5 s, once it has played what it already had."""
+        time.sleep(0.3)
+        return self.loudest_for(1.5) == 0
 
     def stop(self):
         harness.stop_server(self.process, self.runtime)
@@ -43,6 +68,5 @@ def loudest_sample(path):
     return max((abs(s) for s in samples), default=0)
 
 
-def stop_recorder(recorder):
-    recorder.terminate()
-    recorder.wait(5)
+class Heard:
+    loudest = None

@@ -2,8 +2,8 @@
 process on Qt's Wayland platform, a virtual keyboard and pointer of our own spoken over
 the raw Wayland wire protocol, swaymsg for window actions and grim for captures.
 
-Needs only the Python standard library, the sway, swaymsg and grim programs, and setpriv
-when running as root (sway refuses to run as root)."""
+Needs the sway, swaymsg and grim programs, and setpriv when running as root (sway refuses
+to run as root)."""
 
 import array
 import json
@@ -17,6 +17,7 @@ import time
 import unittest
 
 import design
+import harness
 
 VARLO = os.environ.get("VARLO_BIN", "")
 
@@ -393,32 +394,21 @@ class Sway:
         if self.input is not None:
             self.input.close()
             self.input = None
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        harness.stop_server(self.process, self.runtime)
 
 
-class Varlo:
+class Varlo(harness.Program):
     """The program in a window of its own on a sway session, started from `cwd`."""
 
     def __init__(self, sway, cwd, extra_env=None, program=None):
         self.sway = sway
-        self.runtime = tempfile.mkdtemp(prefix="varlo-xdg-")
-        os.chmod(self.runtime, 0o700)
-        env = dict(sway.env, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=self.runtime, **(extra_env or {}))
+        runtime = harness.private_runtime_dir("varlo-xdg-")
+        env = dict(sway.env, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime, **(extra_env or {}))
         env.pop("SWAYSOCK", None)
         env.pop("QT_SCALE_FACTOR", None)
         self.started = time.monotonic()
-        self.process = None
-        self.stderr = b""
         try:
-            self.process = subprocess.Popen([program or VARLO], cwd=cwd, env=env,
-                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            super().__init__([program or VARLO], cwd, env, runtime)
             self.wait_until(lambda: self._mapped(), "the window to be mapped")
             self.mapped_after = time.monotonic() - self.started
             # Input sent before the first frame is lost: wait for the blank view, with the
@@ -480,53 +470,9 @@ class Varlo:
     def view_is_white(self):
         return all(p == WHITE for row in self.view() for p in row)
 
-    def wait_until(self, condition, what, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            if self.process.poll() is not None:
-                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
-                                     + self.process.stderr.read().decode(errors="replace"))
-            time.sleep(0.02)
-
     def close(self):
         """Asks the window to close, as the compositor's close action does."""
         self.command("kill")
-
-    def finish(self, timeout=10, silent=True):
-        """Waits for the program to end and returns its exit status. Unless told otherwise,
-        the program must not have printed anything on stderr."""
-        try:
-            self.process.wait(timeout)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            shutil.rmtree(self.runtime, ignore_errors=True)
-        self.stderr = self.process.stderr.read()
-        self.process.stdout.close()
-        self.process.stderr.close()
-        if silent and self.stderr:
-            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
-        return self.process.returncode
-
-    def kill(self):
-        if self.process is None:
-            shutil.rmtree(self.runtime, ignore_errors=True)
-            return
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        for pipe in (self.process.stdout, self.process.stderr):
-            if not pipe.closed:
-                pipe.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-
-def scaled(rows, factor):
-    """Every pixel as a factor x factor block."""
-    return [[p for p in row for _ in range(factor)] for row in rows for _ in range(factor)]
 
 
 class SwayTest(unittest.TestCase):

@@ -101,14 +101,7 @@ class Weston:
         if self.display is not None:
             self.display.close()
             self.display = None
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        harness.stop_server(self.process, self.runtime)
         self.xvfb.stop()
 
 
@@ -130,23 +123,20 @@ def find_white_view(rows):
     return None
 
 
-class Varlo:
+class Varlo(harness.Program):
     """The program in a window of its own on weston, started from `cwd`. Weston places a
     new window anywhere on its output: the window is found by its blank view."""
 
     def __init__(self, weston, cwd, extra_env=None):
         self.weston = weston
-        self.runtime = harness.private_runtime_dir("varlo-xdg-")
-        env = dict(os.environ, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=self.runtime,
+        runtime = harness.private_runtime_dir("varlo-xdg-")
+        env = dict(os.environ, QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime,
                    WAYLAND_DISPLAY=weston.socket, **(extra_env or {}))
         env.pop("DISPLAY", None)
         env.pop("QT_SCALE_FACTOR", None)
-        self.process = None
-        self.stderr = b""
         self.origin = None
         try:
-            self.process = subprocess.Popen([harness.VARLO], cwd=cwd, env=env,
-                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            super().__init__([harness.VARLO], cwd, env, runtime)
             self.wait_until(self._found, "the window's blank view")
         except BaseException:
             self.kill()
@@ -180,43 +170,6 @@ class Varlo:
 
     def view(self):
         return self.capture(*harness.VIEW_ORIGIN, *harness.VIEW_SIZE)
-
-    def wait_until(self, condition, what, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            if self.process.poll() is not None:
-                raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
-                                     + self.process.stderr.read().decode(errors="replace"))
-            time.sleep(0.05)
-
-    def finish(self, timeout=10, silent=True):
-        try:
-            self.process.wait(timeout)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            shutil.rmtree(self.runtime, ignore_errors=True)
-        self.stderr = self.process.stderr.read()
-        self.process.stdout.close()
-        self.process.stderr.close()
-        if silent and self.stderr:
-            raise AssertionError("the program printed on stderr:\n" + self.stderr.decode(errors="replace"))
-        return self.process.returncode
-
-    def kill(self):
-        if self.process is None:
-            shutil.rmtree(self.runtime, ignore_errors=True)
-            return
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        for pipe in (self.process.stdout, self.process.stderr):
-            if not pipe.closed:
-                pipe.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class WestonTest(unittest.TestCase):

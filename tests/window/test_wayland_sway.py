@@ -14,21 +14,6 @@ STANDING_FIRST_FRAME = (0, 0, 0, 0)  # x, y, walk frame, facing (up) right after
 FACING_RIGHT, FACING_DOWN = 1, 2
 
 
-def blocks_to_pixels(rows, factor):
-    """The picture with each factor x factor block read as one pixel, or None unless every
-    block is a single colour."""
-    small = []
-    for top in range(0, len(rows), factor):
-        row = []
-        for left in range(0, len(rows[0]), factor):
-            colour = rows[top][left]
-            if any(rows[top + dy][left + dx] != colour for dy in range(factor) for dx in range(factor)):
-                return None
-            row.append(colour)
-        small.append(row)
-    return small
-
-
 class SwayWindowTest(wayland.SwayTest):
     def setUp(self):
         super().setUp()
@@ -36,7 +21,7 @@ class SwayWindowTest(wayland.SwayTest):
 
     def player(self, varlo):
         """(x, y, frame, facing) of the character the view shows exactly, or None."""
-        view = blocks_to_pixels(varlo.view(), self.SCALE)
+        view = harness.blocks(varlo.view(), self.SCALE)
         return None if view is None else self.scene.find_player(view)
 
     def start_by_click(self, varlo):
@@ -138,6 +123,7 @@ class SwayFocus(SwayWindowTest):
         other.command("focus")
         time.sleep(0.1)
         self.sway.input.key_up("Down")  # comes up in the other window
+        time.sleep(0.6)
         varlo.command("focus")
         time.sleep(0.3)
         first = self.player(varlo)
@@ -159,7 +145,7 @@ class ScaledBlocks:
     def test_first_frame_and_walk_are_exact_blocks(self):
         varlo = self.start()
         self.start_by_click(varlo)
-        self.assertEqual(varlo.view(), wayland.scaled(self.scene.expected(*STANDING_FIRST_FRAME), self.SCALE))
+        self.assertEqual(varlo.view(), harness.scaled(self.scene.expected(*STANDING_FIRST_FRAME), self.SCALE))
         self.assert_walks_right(varlo, 0.5)
         self.close_cleanly(varlo)
 

@@ -24,7 +24,7 @@ class WindowBasics(harness.WindowTest):
 
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
-        self.assertEqual(varlo.process.stderr.read(), b"", "nothing printed")
+        self.assertEqual(varlo.stderr, b"", "nothing printed")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import time
 import unittest
 
 import harness
-from pulse import PulseServer, loudest_sample, stop_recorder
+from pulse import PulseServer
 from Xlib import X
 
 FACING_DOWN = 2
@@ -41,6 +41,9 @@ class Desktop(harness.WindowTest):
         varlo.xdotool("keydown", "Down", "sleep", "0.3")
         varlo.xdotool("windowfocus", "--sync", str(other.id))
         varlo.xdotool("keyup", "Down")  # comes up in the other window
+        # The toolkit takes the window as inactive once the keyboard has stayed away for a
+        # moment (a focus that comes straight back, as around a popup, does not count).
+        time.sleep(0.6)
         varlo.focus()
         time.sleep(0.3)
         first = scene.find_player(varlo.view())
@@ -64,11 +67,7 @@ class Desktop(harness.WindowTest):
         varlo.click(harness.START_BUTTON)  # with the loop running
         time.sleep(3)  # the tune loads in the background, then plays
 
-        playing = os.path.join(self.workdir, "playing.wav")
-        recorder = pulse.record(playing)
-        time.sleep(1)
-        stop_recorder(recorder)
-        self.assertGreater(loudest_sample(playing), 500, "the tune is heard")
+        self.assertGreater(pulse.loudest_for(1), 500, "the tune is heard")
 
         destroyed = time.monotonic()
         varlo.window.destroy()
@@ -76,12 +75,7 @@ class Desktop(harness.WindowTest):
         self.assertEqual(varlo.finish(timeout=5), 0)
         self.assertLess(time.monotonic() - destroyed, 1.0, "the program ended within a second")
 
-        time.sleep(0.3)  # let the server drain what it already had
-        after = os.path.join(self.workdir, "after.wav")
-        recorder = pulse.record(after)
-        time.sleep(1.5)
-        stop_recorder(recorder)
-        self.assertEqual(loudest_sample(after), 0, "silence once the window is gone")
+        self.assertTrue(pulse.silent_after_drain(), "silence once the window is gone")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import time
 import unittest
 
 import harness
-from pulse import PulseServer, loudest_sample, stop_recorder
+from pulse import PulseServer
 
 TUNE = os.environ.get("VARLO_TUNE", "")
 
@@ -16,13 +16,13 @@ def run_first_frame(test, cwd, extra_env=None, program=None):
     """Starts the program from `cwd`, checks the blank view and the first frame, closes it."""
     scene = harness.Scene()
     varlo = harness.Varlo(test.server, cwd, extra_env, program=program)
-    test.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
+    test.addCleanup(varlo.kill)
     varlo.wait_until(varlo.view_is_white, "the white view before Start")
     varlo.click(harness.START_BUTTON)
     varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
     varlo.close()
     test.assertEqual(varlo.finish(), 0)
-    test.assertEqual(varlo.process.stderr.read(), b"", "nothing printed")
+    test.assertEqual(varlo.stderr, b"", "nothing printed")
 
 
 class TuneOrNot(harness.WindowTest):
@@ -45,23 +45,16 @@ class HeardEndToEnd(harness.WindowTest):
         self.addCleanup(pulse.stop)
         shutil.copy(TUNE, os.path.join(self.workdir, "tune.mid"))
 
-        playing = os.path.join(self.workdir, "playing.wav")
-        recorder = pulse.record(playing)
-        varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
-        self.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
-        time.sleep(4)  # the SoundFont loads in the background, then the tune starts
-        stop_recorder(recorder)
-        self.assertGreater(loudest_sample(playing), 500, "the tune is heard")
+        with pulse.recording() as playing:
+            varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
+            self.addCleanup(varlo.kill)
+            time.sleep(4)  # the SoundFont loads in the background, then the tune starts
+        self.assertGreater(playing.loudest, 500, "the tune is heard")
 
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
         self.assertIsNotNone(varlo.process.poll(), "the process is gone")
-        time.sleep(0.3)  # let the server drain what it already had
-        after = os.path.join(self.workdir, "after.wav")
-        recorder = pulse.record(after)
-        time.sleep(1.5)
-        stop_recorder(recorder)
-        self.assertEqual(loudest_sample(after), 0, "silence after the window closed")
+        self.assertTrue(pulse.silent_after_drain(), "silence after the window closed")
 
 
 if __name__ == "__main__":

@@ -10,40 +10,21 @@ import harness
 FACTORS = [("1", 1), ("1.25", 1), ("1.5", 2), ("1.75", 2), ("2", 2), ("3", 3)]
 
 
-def scaled(rows, factor):
-    return [[p for p in row for _ in range(factor)] for row in rows for _ in range(factor)]
-
-
-def blocks(rows, factor):
-    """The picture with each factor x factor block read as one pixel, or None unless every
-    block is a single colour."""
-    small = []
-    for top in range(0, len(rows), factor):
-        row = []
-        for left in range(0, len(rows[0]), factor):
-            colour = rows[top][left]
-            if any(rows[top + dy][left + dx] != colour for dy in range(factor) for dx in range(factor)):
-                return None
-            row.append(colour)
-        small.append(row)
-    return small
-
-
 class Scaled(harness.WindowTest):
     def test_each_factor_shows_uniform_blocks_of_the_frame(self):
         scene = harness.Scene()
         for setting, factor in FACTORS:
             with self.subTest(QT_SCALE_FACTOR=setting):
                 varlo = harness.Varlo(self.server, self.workdir, {"QT_SCALE_FACTOR": setting}, view_scale=factor)
-                self.addCleanup(lambda: varlo.process.poll() is None and varlo.process.kill())
+                self.addCleanup(varlo.kill)
                 self.assertEqual(varlo.size(), tuple(factor * side for side in harness.CLIENT_SIZE))
                 varlo.click(tuple(factor * c for c in harness.START_BUTTON))
-                first = scaled(scene.expected(0, 0, 0, 0), factor)
+                first = harness.scaled(scene.expected(0, 0, 0, 0), factor)
                 varlo.wait_until(lambda: varlo.view() == first, "the first frame in blocks")
 
                 varlo.xdotool("keydown", "Right", "sleep", "0.3", "keyup", "Right")
                 time.sleep(0.2)
-                view = blocks(varlo.view(), factor)
+                view = harness.blocks(varlo.view(), factor)
                 self.assertIsNotNone(view, "every view pixel a uniform block")
                 found = scene.find_player(view)
                 self.assertIsNotNone(found, "the blocks show the frame exactly")
