@@ -11,6 +11,12 @@ namespace audio {
 
 FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
   FileBytes result;
+  // Devices are never opened: opening one can act on the device (a watchdog, a tape).
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    result.status = ReadStatus::kUnreadable;
+    return result;
+  }
   // O_NONBLOCK keeps a FIFO or a device from blocking the open; they are refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {

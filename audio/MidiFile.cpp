@@ -14,6 +14,16 @@ constexpr int kMaxTracks = 128;
 constexpr std::uint64_t kMaxTick = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 
+// Memory the synthesizer's player takes per thing it keeps, bytes, as measured with this
+// system's allocator. Every channel message, kept system exclusive, text, lyric, tempo and
+// End of Track is a 32-byte record of its own, 48 bytes with the allocator's header and
+// rounding. A kept message's bytes are a second block: its length, a terminator and at
+// most 31 bytes of header and rounding.
+constexpr std::size_t kPlayerEventBytes = 48;
+constexpr std::size_t kPlayerBlockOverheadBytes = 32;
+// A meta event at least this long is read into a temporary block of its own.
+constexpr std::uint32_t kPlayerMetaBufferFrom = 255;
+
 struct TempoChange {
   std::uint64_t tick;
   std::uint32_t microsPerQuarter;
@@ -66,14 +76,13 @@ std::uint32_t BigEndian(std::span<const std::uint8_t> b, std::size_t at, int wid
 struct TrackWalk {
   std::string_view problem;
   std::uint64_t endTick = 0;
-  std::size_t notesStarted = 0;
-  std::size_t notesLeftSounding = 0;
+  std::size_t playerBytes = 0;        // records and kept messages
+  std::size_t largestMetaBuffer = 0;  // the largest temporary block, bytes
 };
 
 TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {
   TrackWalk walk;
   Cursor in(chunk);
-  std::array<std::uint16_t, 16 * 128> sounding{};  // open notes per channel and key
   std::uint8_t running = 0;
   std::uint64_t tick = 0;
   while (true) {
@@ -116,13 +125,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
           return walk;
         }
       }
-      std::uint16_t& open = sounding[(status & 0x0Fu) * 128u + data[0]];
-      if (kind == 0x90 && data[1] != 0) {
-        ++walk.notesStarted;
-        if (open < std::numeric_limits<std::uint16_t>::max()) ++open;
-      } else if ((kind == 0x80 || kind == 0x90) && open > 0) {
-        --open;
-      }
+      walk.playerBytes += kPlayerEventBytes;
       continue;
     }
 
@@ -138,6 +141,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
         walk.problem = "bad or cut system exclusive";
         return walk;
       }
+      if (length != 0) walk.playerBytes += kPlayerEventBytes + length + kPlayerBlockOverheadBytes;
       continue;
     }
     if (status != 0xFF) {
@@ -151,6 +155,13 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       walk.problem = "bad or cut meta event";
       return walk;
     }
+    if (length >= kPlayerMetaBufferFrom) {
+      walk.largestMetaBuffer =
+          std::max<std::size_t>(walk.largestMetaBuffer, length + kPlayerBlockOverheadBytes);
+    }
+    // The player keeps texts, lyrics, tempos and ends of tracks, the first two with their bytes.
+    if (type == 0x01 || type == 0x05 || type == 0x2F || type == 0x51) walk.playerBytes += kPlayerEventBytes;
+    if (type == 0x01 || type == 0x05) walk.playerBytes += length + kPlayerBlockOverheadBytes;
     if (type == 0x51) {
       const std::uint32_t tempo = length == 3 ? BigEndian(payload, 0, 3) : 0;
       if (tempo == 0) {
@@ -164,7 +175,6 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
         return walk;
       }
       walk.endTick = tick;
-      for (std::uint16_t open : sounding) walk.notesLeftSounding += open;
       return walk;  // anything after End of Track is ignored, as the player does
     } else if ((type == 0x54 && length != 5) || (type == 0x58 && length != 4) ||
                (type == 0x59 && length != 2)) {
@@ -220,6 +230,7 @@ MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
   info.ticksPerQuarter = static_cast<int>(division);
 
   std::vector<TempoChange> tempos;
+  std::size_t largestMetaBuffer = 0;
   std::size_t pos = 14;
   int tracksSeen = 0;
   while (tracksSeen < info.trackCount) {
@@ -236,9 +247,13 @@ MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
     const TrackWalk walk = WalkTrack(body, tempos);
     if (!walk.problem.empty()) return Reject(walk.problem);
     info.endTick = std::max(info.endTick, walk.endTick);
-    info.notesStarted += walk.notesStarted;
-    info.notesLeftSounding += walk.notesLeftSounding;
+    info.playerBytes += walk.playerBytes;
+    largestMetaBuffer = std::max(largestMetaBuffer, walk.largestMetaBuffer);
     ++tracksSeen;
+  }
+  info.playerBytes += largestMetaBuffer;
+  if (info.playerBytes > kMaxPlayingBytes || 2 * bytes.size() > kMaxPlayingBytes - info.playerBytes) {
+    return Reject("takes too much memory to play");
   }
   info.seconds = TicksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
   check.ok = true;

@@ -10,8 +10,15 @@
 
 namespace audio {
 
-// Nothing larger is read: a tune this size would play for hours.
-inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;
+// Nothing larger is read. An open tune keeps its file's bytes in memory for as long as it
+// is open (so that it can be played again), and a tune this size already holds about a
+// million events.
+inline constexpr std::size_t kMaxMidiFileBytes = 2u * 1024u * 1024u;
+
+// The most memory a tune may take while it plays: the file twice (ours and the
+// synthesizer player's copy) and every event and message the player builds from it
+// (MidiFileInfo::playerBytes). Anything costlier is refused like a malformed file.
+inline constexpr std::size_t kMaxPlayingBytes = 48u * 1024u * 1024u;
 
 struct MidiFileInfo {
   int format = 0;  // 0 or 1
@@ -19,8 +26,10 @@ struct MidiFileInfo {
   int ticksPerQuarter = 0;
   std::uint64_t endTick = 0;  // the latest End of Track over all tracks
   double seconds = 0.0;       // endTick converted with the file's tempo changes
-  std::size_t notesStarted = 0;
-  std::size_t notesLeftSounding = 0;  // note-ons without a matching note-off
+  // What the synthesizer's player allocates to hold the tune, bytes: its event records,
+  // the system exclusive and text messages it keeps, and the largest meta event it
+  // buffers while reading. Not counting the copies of the file itself.
+  std::size_t playerBytes = 0;
 };
 
 struct MidiCheck {
@@ -32,7 +41,8 @@ struct MidiCheck {
 // Checks that the bytes form a Standard MIDI File the player can run to its end: an MThd
 // header with format 0 or 1, a sane track count and a metrical division; then that many
 // MTrk chunks with no other chunk among them, each lying inside the file, whose event
-// streams parse completely and finish with End of Track.
+// streams parse completely and finish with End of Track; and that playing it takes at
+// most kMaxPlayingBytes of memory.
 MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace audio

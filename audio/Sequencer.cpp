@@ -1,5 +1,7 @@
 #include "audio/Sequencer.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -198,6 +200,11 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
   } catch (...) {
     // Nothing in the chain throws; a failed allocation just means no music.
   }
+  // The player keeps every event of the tune as a small block of its own (millions for a
+  // dense tune), allocated in whichever thread's malloc arena parsed the file. Freed, such
+  // blocks stay cached in the allocator and the process would keep them resident for the
+  // rest of the session: every arena's free pages go back to the system now.
+  malloc_trim(0);
   {
     std::lock_guard lock(job->mutex);
     job->finished = true;

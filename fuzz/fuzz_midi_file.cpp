@@ -87,8 +87,7 @@ void CheckInfo(const audio::MidiFileInfo& info) {
              info.ticksPerQuarter);
   FUZZ_CHECK(info.endTick <= 0x7FFFFFFFu, "end tick %llu", static_cast<unsigned long long>(info.endTick));
   FUZZ_CHECK(std::isfinite(info.seconds) && info.seconds >= 0.0, "length %g s", info.seconds);
-  FUZZ_CHECK(info.notesLeftSounding <= info.notesStarted, "%zu notes left sounding of %zu started",
-             info.notesLeftSounding, info.notesStarted);
+  FUZZ_CHECK(info.playerBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playerBytes);
 }
 
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {

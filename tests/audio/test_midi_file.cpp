@@ -71,14 +71,25 @@ TEST(MidiFileCheck, DurationFollowsTempoChangesInAnyTrack) {
   EXPECT_NEAR(check.info.seconds, 1.5, 1e-9);
 }
 
-TEST(MidiFileCheck, CountsNotesNeverSwitchedOff) {
-  // Note 60 ends with a zero-velocity note-on, 64 with a note-off, 67 never ends.
-  const Bytes events{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 100, 0x00, 0x90, 67,   100,
-                     0x60, 0x90, 60, 0,   0x00, 0x80, 64, 0,   0x00, 0xFF, 0x2F, 0x00};
-  const auto check = CheckMidiFile(Concat({Header(0, 1, 96), TrackChunk(events)}));
-  ASSERT_TRUE(check.ok) << check.problem;
-  EXPECT_EQ(check.info.notesStarted, 3u);
-  EXPECT_EQ(check.info.notesLeftSounding, 1u);
+TEST(MidiFileCheck, RefusesTunesThePlayerWouldNeedTooMuchMemoryFor) {
+  // Channel pressure with running status: two bytes an event in the file, one record of
+  // the player's each.
+  const auto pressures = [](std::size_t count) {
+    Bytes events{0x00, 0xD0, 64};
+    for (std::size_t i = 1; i < count; ++i) events.insert(events.end(), {0x00, 64});
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    return Concat({Header(0, 1, 96), TrackChunk(events)});
+  };
+  const std::size_t budgetEvents = audio::kMaxPlayingBytes / 48;
+  // The last is within the file size limit, and within the budget but for the file copies.
+  const std::pair<std::size_t, bool> cases[] = {
+      {1000, true}, {budgetEvents / 2, true}, {budgetEvents * 19 / 20, false}};
+  for (const auto& [events, accepted] : cases) {
+    const Bytes file = pressures(events);
+    ASSERT_LE(file.size(), audio::kMaxMidiFileBytes) << events;
+    const auto check = CheckMidiFile(file);
+    EXPECT_EQ(check.ok, accepted) << events << " events: " << check.problem;
+  }
 }
 
 TEST(MidiFileCheck, RejectsMalformedFiles) {

@@ -1,21 +1,31 @@
 """Where a bare "tune.mid" is found by a program inside a relocated install tree
 (<prefix>/bin and <prefix>/share/varlo) started from an unrelated folder: the working
-directory first, then the executable's folder, then the installed data folder."""
+directory first, then the executable's folder, then the installed data folder. The first
+of them that opens and reads as a regular file is the tune; one that cannot be is passed
+over, and one that is read but is no tune means silence."""
 
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
 
 PROBE = os.environ.get("VARLO_TUNE_PROBE", "")
 TUNE = os.environ.get("VARLO_TUNE", "")
-FILE_NOT_FOUND = 32  # audio::MciError::FileNotFound
+FILE_NOT_FOUND = 32  # audio::MciError::kFileNotFound
+FILE_UNREADABLE = 33
+FILE_TOO_LARGE = 34
+NOT_MIDI_FILE = 35
+NOBODY = "65534"  # an unprivileged user, for whom a file without read permission is unreadable
 
 
-def probe(program, cwd):
+def probe(program, cwd, as_nobody=False):
     """(the path the lookup settles on, the result code of opening it) for `program`."""
-    result = subprocess.run([program], cwd=cwd, capture_output=True, text=True, timeout=30, check=True)
+    command = [program]
+    if as_nobody:
+        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
+    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=30, check=True)
     path, code = result.stdout.splitlines()
     return path, int(code)
 
@@ -23,6 +33,7 @@ def probe(program, cwd):
 class TuneLookup(unittest.TestCase):
     def setUp(self):
         root = os.path.realpath(tempfile.mkdtemp(prefix="varlo-lookup-"))
+        os.chmod(root, 0o755)  # for the unprivileged user too
         self.addCleanup(shutil.rmtree, root, True)
         self.root = root
         self.bin = os.path.join(root, "opt", "varlo", "bin")
@@ -52,6 +63,57 @@ class TuneLookup(unittest.TestCase):
         os.makedirs(links)
         os.symlink(self.program, os.path.join(links, "varlo"))
         self.assertEqual(probe(os.path.join(links, "varlo"), self.cwd), (expected, 0))
+
+    def test_the_first_place_that_reads_as_a_regular_file_holds_the_tune(self):
+        beside = self.place(self.bin)
+        here = os.path.join(self.cwd, "tune.mid")
+
+        def unreadable(path):
+            shutil.copy(TUNE, path)
+            os.chmod(path, 0)
+
+        def too_large(path):
+            shutil.copy(TUNE, path)
+            os.truncate(path, 64 * 1024 * 1024)  # sparse: far over any tune's size limit
+
+        def not_midi(path):
+            with open(path, "w") as f:
+                f.write("not a tune\n")
+
+        cases = [
+            # Passed over: the tune beside the program plays.
+            ("missing", lambda p: None, beside, 0),
+            ("unreadable", unreadable, beside, 0),
+            ("directory", os.mkdir, beside, 0),
+            ("FIFO", os.mkfifo, beside, 0),
+            ("device", lambda p: os.mknod(p, 0o666 | stat.S_IFCHR, os.makedev(1, 3)), beside, 0),
+            ("symbolic link loop", lambda p: os.symlink("tune.mid", p), beside, 0),
+            ("link to nowhere", lambda p: os.symlink("nowhere.mid", p), beside, 0),
+            # Read: this is the tune, good or not.
+            ("link to a tune", lambda p: os.symlink(beside, p), here, 0),
+            ("not a MIDI file", not_midi, here, NOT_MIDI_FILE),
+            ("too large", too_large, here, FILE_TOO_LARGE),
+            ("a tune", lambda p: shutil.copy(TUNE, p), here, 0),
+        ]
+        for name, make, expected_path, expected_code in cases:
+            with self.subTest(name):
+                make(here)
+                try:
+                    self.assertEqual(probe(self.program, self.cwd, as_nobody=True), (expected_path, expected_code))
+                finally:
+                    if os.path.isdir(here) and not os.path.islink(here):
+                        os.rmdir(here)
+                    elif os.path.lexists(here):
+                        os.remove(here)
+
+    def test_every_unreadable_place_is_passed_over(self):
+        expected = self.place(self.data)
+        for folder in (self.cwd, self.bin):
+            shutil.copy(TUNE, os.path.join(folder, "tune.mid"))
+            os.chmod(os.path.join(folder, "tune.mid"), 0)
+        self.assertEqual(probe(self.program, self.cwd, as_nobody=True), (expected, 0))
+        os.remove(expected)
+        self.assertEqual(probe(self.program, self.cwd, as_nobody=True)[1], FILE_UNREADABLE)
 
 
 if __name__ == "__main__":

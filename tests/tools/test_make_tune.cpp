@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "audio/MidiFile.h"
 #include "support/AudioTestSupport.h"
 #include "tools/tune/TuneScore.h"
@@ -48,6 +51,23 @@ std::vector<ChannelEvent> ChannelEvents(const Bytes& file) {
   return events;
 }
 
+// Notes a file switches on and never off again (a note-on with velocity 0 is a note-off).
+int NotesLeftSounding(const Bytes& file) {
+  std::map<std::pair<int, int>, int> open;  // (channel, key) -> notes sounding
+  for (const ChannelEvent& e : ChannelEvents(file)) {
+    const int kind = e.status & 0xF0;
+    int& sounding = open[{e.status & 0x0F, e.data1}];
+    if (kind == 0x90 && e.data2 != 0) {
+      ++sounding;
+    } else if ((kind == 0x80 || kind == 0x90) && sounding > 0) {
+      --sounding;
+    }
+  }
+  int left = 0;
+  for (const auto& [note, count] : open) left += count;
+  return left;
+}
+
 TEST(MakeTune, CompilesNotesChordsRestsRepeatsAndDrums) {
   const char* score = R"(
 title Test
@@ -69,7 +89,7 @@ song: s s
   EXPECT_EQ(check.info.trackCount, 3);
   EXPECT_EQ(check.info.endTick, 4u * 1920u);
   EXPECT_DOUBLE_EQ(check.info.seconds, 8.0);
-  EXPECT_EQ(check.info.notesLeftSounding, 0u);
+  EXPECT_EQ(NotesLeftSounding(midi), 0);
 
   std::vector<ChannelEvent> notes;
   for (const ChannelEvent& e : ChannelEvents(midi)) {
@@ -150,7 +170,7 @@ TEST(MakeTune, TheCommittedTuneIsAPlayableMinuteOrLess) {
   ASSERT_TRUE(check.ok) << check.problem;
   EXPECT_GE(check.info.seconds, 30.0);
   EXPECT_LE(check.info.seconds, 60.0);
-  EXPECT_EQ(check.info.notesLeftSounding, 0u);
+  EXPECT_EQ(NotesLeftSounding(midi), 0);
 
   std::vector<int> channels;
   for (const ChannelEvent& e : ChannelEvents(midi)) {
