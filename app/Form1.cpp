@@ -2,10 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +11,10 @@
 #include "game/Movement.h"
 #include "game/Setup.h"
 #include "game/WalkCycle.h"
+#include "platform/OptionIndicators.h"
 #include "platform/Pictures.h"
 #include "platform/WindowLifetime.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowStates.h"
 #include "render/Compose.h"
 
@@ -42,9 +42,7 @@ Form1::Form1(MusicCommand music, game::GameState& state)
       state_(state) {
   setWindowTitle(QStringLiteral("Control Varlo"));
   setFixedSize(design::kClientWidth, design::kClientHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  platform::PlaceOnScreen(this);
   BuildControls();
   WireHandlers();
   platform::FollowWindowStates(this);
@@ -83,6 +81,7 @@ void Form1::BuildControls() {
   optWalk = Place(new QRadioButton(QStringLiteral("Walk"), this), "optWalk", design::kOptWalk);
   optRun = Place(new QRadioButton(QStringLiteral("Run"), this), "optRun", design::kOptRun);
   optWalk->setChecked(true);
+  platform::FitOptionIndicators({optPlod, optWalk, optRun});
 
   cmdRun = Place(new QPushButton(QStringLiteral("&Start"), this), "cmdRun", design::kCmdRun);
   cmdStop = Place(new QPushButton(QStringLiteral("&Pause"), this), "cmdStop", design::kCmdStop);

@@ -1,14 +1,23 @@
 #include "app/RunDemo.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "app/Form1.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
 #include "platform/AutoRepeat.h"
+#include "platform/ConsoleMessages.h"
+#include "platform/DisplayCheck.h"
 #include "platform/FirstPaint.h"
+#include "platform/ScaleFactor.h"
 
-int RunDemo(const std::function<void(Form1&)>& attach) {
+int RunDemo(int& argc, char** argv, const std::function<void(Form1&)>& attach) {
+  platform::InstallConsoleMessages();
+  platform::UseWholeScaleFactors();
+  QApplication application(argc, argv);
+  platform::StartupSucceeded();
+  if (!platform::DisplayCanShowTheDemo()) return EXIT_FAILURE;
   // The window's application id: the name of the installed desktop entry.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARLO_APP_ID));
   platform::EnableDetectableAutoRepeat();

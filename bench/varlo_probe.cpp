@@ -1,21 +1,16 @@
 // The demo exactly as app/main.cpp starts it (RunDemo), plus a PassProbe on its view: the run
 // loop's passes, and the movement steps taken while Right is held.
 
-#include <QApplication>
-
 #include "PassProbe.h"
 #include "app/Form1.h"
 #include "app/RunDemo.h"
 #include "game/KeyTable.h"
-#include "platform/ScaleFactor.h"
 
 int main(int argc, char** argv) {
-  platform::UseWholeScaleFactors();
-  QApplication application(argc, argv);
   // Every movement step schedules the next one, so each new NextMoveTime is one step.
   std::int32_t lastScheduled = 0;
   std::int64_t steps = 0;
-  return RunDemo([&lastScheduled, &steps](Form1& form) {
+  return RunDemo(argc, argv, [&lastScheduled, &steps](Form1& form) {
     lastScheduled = form.State().NextMoveTime;
     new PassProbe(form.Front, [&form, &lastScheduled, &steps] {
       const game::GameState& state = form.State();

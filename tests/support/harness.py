@@ -41,9 +41,10 @@ def read_bmp(path):
 
 
 class Xvfb:
-    """A private X server on a display number of its own."""
+    """A private X server on a display number of its own, with one screen of the given
+    width x height x depth."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768x24"):
         self.runtime = private_runtime_dir("varlo-xdg-")
         for _ in range(50):
             number = random.randint(200, 900)
@@ -51,7 +52,7 @@ class Xvfb:
                 break
         self.name = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = f"/tmp/.X11-unix/X{number}"
         deadline = time.monotonic() + 10
@@ -147,7 +148,7 @@ class Program:
 class Varlo(Program):
     """The program in a window of its own on the given server, started from `cwd`."""
 
-    def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1):
+    def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1, wait_for_view=True):
         self.server = server
         self.view_scale = view_scale  # device pixels per view pixel
         self.display = None
@@ -155,7 +156,8 @@ class Varlo(Program):
         self.display = xdisplay.Display(server.name)
         self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
         self.window = self.display.create_resource_object("window", self.window_id)
-        self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+        if wait_for_view:  # not possible when the view lies partly off the screen
+            self.wait_until(lambda: self.view() is not None, "the view to be mapped")
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.server.env, check=True, timeout=60,
@@ -171,9 +173,19 @@ class Varlo(Program):
         return origin.x, origin.y
 
     def capture(self, x, y, width, height):
-        """Rows of 0xRRGGBB pixels from the window's client area."""
+        """Rows of 0xRRGGBB pixels from the window's client area. On a 15- or 16-bit
+        display each colour's missing low bits are zero."""
         image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
         data = image.data
+        if image.depth in (15, 16):
+            green_bits = image.depth - 10
+            stride = len(data) // height
+
+            def widen(v):
+                return ((v >> (5 + green_bits)) << 19 | ((v >> 5) & ((1 << green_bits) - 1)) << (16 - green_bits)
+                        | (v & 31) << 3)
+            return [[widen(struct.unpack_from("<H", data, row * stride + 2 * col)[0]) for col in range(width)]
+                    for row in range(height)]
         return [[struct.unpack_from("<I", data, (row * width + col) * 4)[0] & 0xFFFFFF for col in range(width)]
                 for row in range(height)]
 

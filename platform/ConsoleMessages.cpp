@@ -1,0 +1,87 @@
+#include "platform/ConsoleMessages.h"
+
+#include <unistd.h>
+
+#include <QMessageLogContext>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Lines of toolkit messages written in one run; then one line saying that more were left
+// out, and nothing after it.
+constexpr int kMaxLines = 5;
+
+std::mutex gMutex;
+bool gStarting = true;
+std::vector<QString> gHeldTexts;  // start-up messages, without their category
+std::vector<std::string> gHeldLines;
+int gLinesWritten = 0;
+
+// At start-up the toolkit looks for a sandbox marker in the user's runtime folder, and
+// when XDG_RUNTIME_DIR is unset it says so and uses a folder of its own. The program keeps
+// nothing there: the remark is noise.
+bool IsHarmless(const QString& text) {
+  return text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
+void WriteLine(const std::string& line) {
+  if (gLinesWritten > kMaxLines) return;
+  if (gLinesWritten == kMaxLines) {
+    std::fputs("varlo: further toolkit messages are not shown\n", stderr);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  ++gLinesWritten;
+}
+
+// What stopped the window system from starting, in a few words.
+std::string StartFailure(const QString& fatalText) {
+  const bool noDisplay =
+      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (noDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  const QString first = gHeldTexts.empty() ? fatalText : gHeldTexts.front();
+  return first.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+}
+
+void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (IsHarmless(text)) return;
+  std::lock_guard lock(gMutex);
+  if (type == QtFatalMsg && gStarting) {
+    std::fprintf(stderr, "varlo: cannot open a window (%s); it needs an X11 or Wayland session\n",
+                 StartFailure(text).c_str());
+    std::fflush(stderr);
+    ::_exit(EXIT_FAILURE);  // the toolkit is half set up: nothing else may run
+  }
+  std::string line = qFormatLogMessage(type, context, text).toStdString();
+  if (gStarting) {
+    if (gHeldLines.size() < kMaxLines + 1) {
+      gHeldTexts.push_back(text);
+      gHeldLines.push_back(std::move(line));
+    }
+    return;
+  }
+  WriteLine(line);
+  // A fatal message after start-up still ends the program: the toolkit aborts on return.
+}
+
+}  // namespace
+
+void InstallConsoleMessages() { qInstallMessageHandler(&Handle); }
+
+void StartupSucceeded() {
+  std::lock_guard lock(gMutex);
+  gStarting = false;
+  for (const std::string& line : gHeldLines) WriteLine(line);
+  gHeldLines.clear();
+  gHeldTexts.clear();
+}
+
+}  // namespace platform

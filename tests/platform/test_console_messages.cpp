@@ -1,0 +1,43 @@
+// The toolkit's messages on stderr: a few lines at most in a run, held back during start-up,
+// and the runtime folder remark never. Each case runs in a process of its own, since the
+// handler is the process's.
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+#include <cstdlib>
+
+#include "platform/ConsoleMessages.h"
+
+namespace {
+
+TEST(ConsoleMessagesDeathTest, AFloodOfWarningsBecomesFiveLinesAndANote) {
+  EXPECT_EXIT(
+      {
+        platform::InstallConsoleMessages();
+        platform::StartupSucceeded();
+        for (int i = 0; i < 100000; ++i)
+          qWarning("QPainter::begin: Paint device returned engine == 0, type: %d", i);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^QPainter::begin: Paint device returned engine == 0, type: 0\n"
+      "([^\n]*\n){3}"
+      "QPainter::begin: Paint device returned engine == 0, type: 4\n"
+      "varlo: further toolkit messages are not shown\n$");
+}
+
+TEST(ConsoleMessagesDeathTest, StartUpMessagesWaitForTheStartAndTheRuntimeFolderRemarkIsDropped) {
+  EXPECT_EXIT(
+      {
+        platform::InstallConsoleMessages();
+        qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+        qWarning("held");
+        std::fputs("first\n", stderr);
+        platform::StartupSucceeded();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^first\nheld\n$");
+}
+
+}  // namespace
