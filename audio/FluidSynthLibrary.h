@@ -18,8 +18,6 @@ namespace audio {
   X(delete_fluid_settings)            \
   X(fluid_settings_setint)            \
   X(fluid_settings_setstr)            \
-  X(fluid_settings_getint)            \
-  X(fluid_settings_getnum)            \
   X(new_fluid_synth)                  \
   X(delete_fluid_synth)               \
   X(fluid_synth_sfload)               \
@@ -31,11 +29,7 @@ namespace audio {
   X(fluid_player_stop)                \
   X(fluid_player_get_status)          \
   X(new_fluid_audio_driver)           \
-  X(delete_fluid_audio_driver)        \
-  X(new_fluid_file_renderer)          \
-  X(delete_fluid_file_renderer)       \
-  X(fluid_file_renderer_process_block)
-
+  X(delete_fluid_audio_driver)
 struct FluidSynthLibrary {
 // The argument is a function's name, used as a name: it cannot be parenthesised.
 // NOLINTNEXTLINE(bugprone-macro-parentheses)

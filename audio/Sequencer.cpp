@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -51,107 +50,40 @@ std::atomic<int> gRunningWorkers{0};
 // seconds more); past this margin a tune that still has not ended is given up.
 constexpr double kEndMarginSeconds = 10.0;
 
+// The player only reports its end once every voice is silent, so a note the file never
+// switches off would keep it playing for ever: this long after the last event, whatever
+// still sounds is released.
+constexpr double kReleaseAfterEndSeconds = 1.0;
+
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
-// stopped and the output deleted before the player, synthesizer and settings.
+// stopped (and the output closed, by the output) before the player, synthesizer and
+// settings are deleted.
 struct FluidChain {
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
-  fluid_audio_driver_t* driver = nullptr;
-  fluid_file_renderer_t* renderer = nullptr;
 
   explicit FluidChain(const FluidSynthLibrary& library) : fs(library) {}
   FluidChain(const FluidChain&) = delete;
   FluidChain& operator=(const FluidChain&) = delete;
   ~FluidChain() {
     if (player) fs.fluid_player_stop(player);
-    if (driver) fs.delete_fluid_audio_driver(driver);
-    if (renderer) fs.delete_fluid_file_renderer(renderer);
     if (player) fs.delete_fluid_player(player);
     if (synth) fs.delete_fluid_synth(synth);
     if (settings) fs.delete_fluid_settings(settings);
   }
 };
 
-bool Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings, const SequencerOptions& options) {
+// The program's own settings, whatever the output.
+bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* settings) {
   bool ok = true;
   // Only the samples of the instruments the tune selects are read, not the whole
   // SoundFont's, and the synthesizer keeps 32 voices, twice what the tune ever sounds at
   // once: both keep memory and loading time down.
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
-  switch (options.output) {
-    case SequencerOutput::kAudioDevice:
-      // FluidSynth's own default driver, with a buffer of 8 periods of 1024 frames
-      // (186 ms at 44.1 kHz): background music needs no low latency, and a busy machine
-      // underruns far less with it. Stopping drops whatever is buffered.
-      ok &= fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK;
-      ok &= fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
-      break;
-    case SequencerOutput::kWavFileRealTime:
-      ok &= fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK;
-      ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-      ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-      ok &= fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
-      break;
-    case SequencerOutput::kWavFileFast:
-      ok &= fs.fluid_settings_setstr(settings, "audio.file.name", options.wavPath.c_str()) == FLUID_OK;
-      ok &= fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK;
-      ok &= fs.fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
-      ok &= fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
-      break;
-  }
   return ok;
-}
-
-// The player only reports its end once every voice is silent, so a note the file never
-// switches off would keep it playing for ever: this long after the last event, whatever
-// still sounds is released.
-constexpr double kReleaseAfterEndSeconds = 1.0;
-
-// Waits for the player to finish while the audio driver plays it.
-PlaybackOutcome WaitForEnd(SequencerJob& job, const FluidChain& chain) {
-  using Clock = std::chrono::steady_clock;
-  const auto after = [](double seconds) {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  };
-  const auto releaseAt = after(job.tuneSeconds + kReleaseAfterEndSeconds);
-  const auto deadline = after(job.tuneSeconds + kEndMarginSeconds);
-  bool released = false;
-  std::unique_lock lock(job.mutex);
-  while (true) {
-    if (job.cancel) return PlaybackOutcome::kCancelled;
-    if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
-      return PlaybackOutcome::kPlayedToEnd;
-    const auto now = Clock::now();
-    if (now >= deadline) return PlaybackOutcome::kTimedOut;
-    if (!released && now >= releaseAt) {
-      chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
-      released = true;
-    }
-    job.changed.wait_for(lock, std::chrono::milliseconds(50));
-  }
-}
-
-// Renders the tune block by block into the WAV file, as fast as the synthesizer goes.
-PlaybackOutcome RenderToEnd(SequencerJob& job, const FluidChain& chain) {
-  double sampleRate = 44100.0;
-  int blockFrames = 64;
-  chain.fs.fluid_settings_getnum(chain.settings, "synth.sample-rate", &sampleRate);
-  chain.fs.fluid_settings_getint(chain.settings, "audio.period-size", &blockFrames);
-  const double blocksPerSecond = sampleRate / blockFrames;
-  const double releaseBlock = (job.tuneSeconds + kReleaseAfterEndSeconds) * blocksPerSecond;
-  const double maxBlocks = (job.tuneSeconds + kEndMarginSeconds) * blocksPerSecond;
-  for (double block = 0; block < maxBlocks; ++block) {
-    if (job.cancel.load()) return PlaybackOutcome::kCancelled;
-    if (chain.fs.fluid_player_get_status(chain.player) != FLUID_PLAYER_PLAYING)
-      return PlaybackOutcome::kPlayedToEnd;
-    if (block == std::floor(releaseBlock)) chain.fs.fluid_synth_all_notes_off(chain.synth, -1);
-    if (chain.fs.fluid_file_renderer_process_block(chain.renderer) != FLUID_OK)
-      return PlaybackOutcome::kNoAudioOutput;
-  }
-  return PlaybackOutcome::kTimedOut;
 }
 
 PlaybackOutcome PlayJob(SequencerJob& job) {
@@ -159,9 +91,12 @@ PlaybackOutcome PlayJob(SequencerJob& job) {
   const FluidSynthLibrary* library = LoadFluidSynth();
   if (library == nullptr) return PlaybackOutcome::kNoSynthesizer;
   const FluidSynthLibrary& fs = *library;
+  const SoundOutput& output = *job.options.output;
   FluidChain chain(fs);
   chain.settings = fs.new_fluid_settings();
-  if (!chain.settings || !Configure(fs, chain.settings, job.options)) return PlaybackOutcome::kSetupFailed;
+  if (!chain.settings || !ConfigureSynthesizer(fs, chain.settings) || !output.Configure(fs, chain.settings)) {
+    return PlaybackOutcome::kSetupFailed;
+  }
   chain.synth = fs.new_fluid_synth(chain.settings);
   if (!chain.synth) return PlaybackOutcome::kSetupFailed;
   if (job.cancel) return PlaybackOutcome::kCancelled;
@@ -177,20 +112,8 @@ PlaybackOutcome PlayJob(SequencerJob& job) {
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
     return PlaybackOutcome::kSetupFailed;
   }
-
-  if (job.options.output == SequencerOutput::kWavFileFast) {
-    chain.renderer = fs.new_fluid_file_renderer(chain.synth);
-    if (!chain.renderer) return PlaybackOutcome::kNoAudioOutput;
-    if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::kSetupFailed;
-    return RenderToEnd(job, chain);
-  }
-
-  // Opening a device can also take a while, or fail when there is none.
-  chain.driver = fs.new_fluid_audio_driver(chain.settings, chain.synth);
-  if (!chain.driver) return PlaybackOutcome::kNoAudioOutput;
-  if (job.cancel) return PlaybackOutcome::kCancelled;
-  if (fs.fluid_player_play(chain.player) != FLUID_OK) return PlaybackOutcome::kSetupFailed;
-  return WaitForEnd(job, chain);
+  PlayerRun run(fs, chain.settings, chain.synth, chain.player, job);
+  return output.Play(run);
 }
 
 void RunJob(const std::shared_ptr<SequencerJob>& job) {
@@ -215,6 +138,53 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
 }
 
 }  // namespace
+
+PlayerRun::PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* settingsOf, fluid_synth_t* synthOf,
+                     fluid_player_t* playerOf, detail::SequencerJob& job)
+    : fs(library), settings(settingsOf), synth(synthOf), player(playerOf), job_(job) {}
+
+PlaybackOutcome PlayerRun::Check(double seconds) {
+  if (job_.cancel) return PlaybackOutcome::kCancelled;
+  if (fs.fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::kPlayedToEnd;
+  if (seconds >= job_.tuneSeconds + kEndMarginSeconds) return PlaybackOutcome::kTimedOut;
+  if (!released_ && seconds >= job_.tuneSeconds + kReleaseAfterEndSeconds) {
+    fs.fluid_synth_all_notes_off(synth, -1);
+    released_ = true;
+  }
+  return PlaybackOutcome::kRunning;
+}
+
+void PlayerRun::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(job_.mutex);
+  job_.changed.wait_for(lock, timeout, [this] { return job_.cancel.load(); });
+}
+
+bool AudioDeviceOutput::Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings) const {
+  // FluidSynth's own default driver, with a buffer of 8 periods of 1024 frames (186 ms at
+  // 44.1 kHz): background music needs no low latency, and a busy machine underruns far
+  // less with it. Stopping drops whatever is buffered.
+  return fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK &&
+         fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
+}
+
+PlaybackOutcome AudioDeviceOutput::Play(PlayerRun& run) const {
+  // Opening a device can take a while, or fail when there is none.
+  fluid_audio_driver_t* driver = run.fs.new_fluid_audio_driver(run.settings, run.synth);
+  if (driver == nullptr) return PlaybackOutcome::kNoAudioOutput;
+  PlaybackOutcome outcome = PlaybackOutcome::kSetupFailed;
+  if (run.fs.fluid_player_play(run.player) == FLUID_OK) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [started] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    while ((outcome = run.Check(seconds())) == PlaybackOutcome::kRunning)
+      run.Wait(std::chrono::milliseconds(50));
+  }
+  // The player stops before its output goes.
+  run.fs.fluid_player_stop(run.player);
+  run.fs.delete_fluid_audio_driver(driver);
+  return outcome;
+}
 
 Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, SequencerOptions options)
     : midi_(std::make_shared<const std::vector<std::uint8_t>>(std::move(midiBytes))),

@@ -1,10 +1,11 @@
 #pragma once
 // Plays one MIDI tune through FluidSynth on a background worker thread.
 //
-// The constructor only stores the (already checked) file bytes. play() starts a worker
+// The constructor only stores the (already checked) file bytes. Play() starts a worker
 // that waits for the loading gate (LoadingGate.h), loads the FluidSynth library on first
-// use, builds the whole chain (settings, synthesizer, SoundFont, player, output), plays
-// the tune once from its beginning and tears everything down when it ends. stop() asks
+// use, builds the whole chain (settings, synthesizer, SoundFont, player), plays the tune
+// once from its beginning on the options' sound output (the audio device unless told
+// otherwise) and tears everything down when it ends. Stop() asks
 // the worker to cancel and waits only briefly for it: a worker busy loading a SoundFont
 // or opening an audio device finishes its teardown on its own, touching nothing but the
 // state it shares with this object. No FluidSynth object is ever used by two threads.
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/FluidSynthLibrary.h"
+
 namespace audio {
 
 namespace detail {
@@ -23,31 +26,69 @@ struct SequencerJob;
 
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-enum class SequencerOutput {
-  kAudioDevice,      // FluidSynth's default audio driver; no device means no sound
-  kWavFileRealTime,  // FluidSynth's file driver: a WAV written at playback speed
-  kWavFileFast,      // the file renderer: a WAV written as fast as the synthesizer can
-};
-
-struct SequencerOptions {
-  std::string soundFont = kDefaultSoundFont;
-  SequencerOutput output = SequencerOutput::kAudioDevice;
-  std::string wavPath;  // for the two WAV outputs
-  // How long stop() waits for the worker to finish its teardown before returning.
-  std::chrono::milliseconds stopWait{250};
-};
-
 // What the most recent worker did, as far as it got.
 enum class PlaybackOutcome {
-  kNotStarted,     // play() was never called
+  kNotStarted,     // Play() was never called
   kRunning,        // the worker has not finished yet
   kPlayedToEnd,    // the player reached the end of the tune
-  kCancelled,      // stop() (or a new play()) ended it early
+  kCancelled,      // Stop() (or a new Play()) ended it early
   kTimedOut,       // the player never reported its end; given up after a safety margin
   kNoSoundFont,    // the SoundFont could not be loaded
   kNoAudioOutput,  // the audio driver or WAV writer could not be created
   kSetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
   kNoSynthesizer,  // the FluidSynth library could not be loaded
+};
+
+// A tune being played: what a sound output needs to drive the player to its end.
+class PlayerRun {
+ public:
+  PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* settingsOf, fluid_synth_t* synthOf,
+            fluid_player_t* playerOf, detail::SequencerJob& job);
+
+  const FluidSynthLibrary& fs;
+  fluid_settings_t* settings;
+  fluid_synth_t* synth;
+  fluid_player_t* player;  // loaded with the tune, not yet started
+
+  // Where playback stands once `seconds` of sound have been made: kRunning while it goes
+  // on; kCancelled, kPlayedToEnd or kTimedOut once it is over. A second after the tune's
+  // last event, whatever still sounds is released (a note the file never switches off
+  // would keep the player going for ever); ten seconds after it, the run is given up.
+  PlaybackOutcome Check(double seconds);
+
+  // Waits up to `timeout`, or until the run is cancelled.
+  void Wait(std::chrono::milliseconds timeout);
+
+ private:
+  detail::SequencerJob& job_;
+  bool released_ = false;
+};
+
+// Where the synthesizer's sound goes, and what drives the player through the tune.
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  // Adds the output's settings before the synthesizer is made; false if one is refused.
+  virtual bool Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings) const = 0;
+  // Starts the run's player on this output and drives it until the run is over (see
+  // PlayerRun::Check), then stops the player and closes the output. Returns how it ended,
+  // or kNoAudioOutput / kSetupFailed when the output or the player would not start.
+  virtual PlaybackOutcome Play(PlayerRun& run) const = 0;
+};
+
+// The sound device, through FluidSynth's default audio driver, in real time. No device
+// means no sound.
+class AudioDeviceOutput : public SoundOutput {
+ public:
+  bool Configure(const FluidSynthLibrary& fs, fluid_settings_t* settings) const override;
+  PlaybackOutcome Play(PlayerRun& run) const override;
+};
+
+struct SequencerOptions {
+  std::string soundFont = kDefaultSoundFont;
+  std::shared_ptr<const SoundOutput> output = std::make_shared<AudioDeviceOutput>();
+  // How long Stop() waits for the worker to finish its teardown before returning.
+  std::chrono::milliseconds stopWait{250};
 };
 
 class Sequencer {

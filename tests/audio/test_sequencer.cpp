@@ -1,5 +1,6 @@
 // Playback through FluidSynth, observed in WAV files written by its file renderer and
-// file driver with the system's General MIDI SoundFont.
+// file driver (test outputs in place of the sound device) with the system's General MIDI
+// SoundFont.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ namespace {
 using audio::PlaybackOutcome;
 using audio::Sequencer;
 using audio::SequencerOptions;
-using audio::SequencerOutput;
 using namespace audiotest;
 using namespace std::chrono_literals;
 
@@ -31,18 +31,10 @@ Sequencer MakeSequencer(const Bytes& midi, SequencerOptions options) {
   return Sequencer(midi, check.info.seconds, std::move(options));
 }
 
-SequencerOptions WavOptions(SequencerOutput output, const std::filesystem::path& wav) {
-  SequencerOptions options;
-  options.output = output;
-  options.wavPath = wav.string();
-  return options;
-}
-
 TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
   TempDir dir;
   // Four half-second notes, two seconds in all.
-  Sequencer sequencer =
-      MakeSequencer(MelodyFile({60, 64, 67, 72}), WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav"));
+  Sequencer sequencer = MakeSequencer(MelodyFile({60, 64, 67, 72}), FastWav(dir / "out.wav"));
   for (int round = 1; round <= 2; ++round) {  // a second play starts again from the top
     std::filesystem::remove(dir / "out.wav");
     ASSERT_TRUE(sequencer.Play());
@@ -68,7 +60,7 @@ TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
   Bytes midi = Header(0, 1, 480);
   const Bytes chunk = TrackChunk(events);
   midi.insert(midi.end(), chunk.begin(), chunk.end());
-  Sequencer sequencer = MakeSequencer(midi, WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav"));
+  Sequencer sequencer = MakeSequencer(midi, FastWav(dir / "out.wav"));
   ASSERT_TRUE(sequencer.Play());
   ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
   EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
@@ -83,7 +75,7 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   TempDir dir;
   const std::filesystem::path wavPath = dir / "out.wav";
   WriteFile(dir / "long.mid", MelodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
-  audio::MciDevices devices(WavOptions(SequencerOutput::kWavFileRealTime, wavPath));
+  audio::MciDevices devices(RealTimeWav(wavPath));
   const std::string file = (dir / "long.mid").string();
   ASSERT_EQ(devices.Execute({audio::MciVerb::kOpen, file, "tune"}), audio::MciError::kNone);
   ASSERT_EQ(devices.Execute({audio::MciVerb::kPlay, "", "tune"}), audio::MciError::kNone);
@@ -126,7 +118,7 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
   testing::internal::CaptureStdout();
   for (const char* name :
        {"missing.sf2", "garbage.sf2", "empty.sf2", "folder.sf2", "truncated.sf2", "scrambled.sf2"}) {
-    SequencerOptions options = WavOptions(SequencerOutput::kWavFileFast, dir / "out.wav");
+    SequencerOptions options = FastWav(dir / "out.wav");
     options.soundFont = (dir / name).string();
     Sequencer sequencer = MakeSequencer(MelodyFile({60}), options);
     ASSERT_TRUE(sequencer.Play());
@@ -140,7 +132,7 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
 
 TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
   TempDir dir;
-  SequencerOptions options = WavOptions(SequencerOutput::kWavFileRealTime, dir / "out.wav");
+  SequencerOptions options = RealTimeWav(dir / "out.wav");
   options.stopWait = 0ms;  // return at once, whatever the worker is doing
   Sequencer sequencer = MakeSequencer(MelodyFile({60, 62, 64}), options);
   ASSERT_TRUE(sequencer.Play());
@@ -165,8 +157,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   {
     // Released while the worker waits: the tune then plays as usual.
     HeldLoading held;
-    Sequencer sequencer =
-        MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "released.wav"));
+    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "released.wav"));
     ASSERT_TRUE(sequencer.Play());
     EXPECT_FALSE(sequencer.WaitUntilFinished(300ms));
     EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kRunning);
@@ -179,7 +170,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   {
     // Stopped while held: the worker ends at once, having set nothing up.
     HeldLoading held;
-    Sequencer sequencer = MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "stopped.wav"));
+    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "stopped.wav"));
     ASSERT_TRUE(sequencer.Play());
     sequencer.Stop();
     EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kCancelled);
@@ -189,8 +180,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     // Never released (a window that is never painted): the tune still comes, after the
     // hold limit.
     HeldLoading held;
-    Sequencer sequencer =
-        MakeSequencer(tune, WavOptions(SequencerOutput::kWavFileFast, dir / "unreleased.wav"));
+    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "unreleased.wav"));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sequencer.Play());
     ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
@@ -232,7 +222,7 @@ TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
   for (const auto wait : {0ms, 300ms}) {
     EXPECT_EXIT(
         {
-          SequencerOptions options = WavOptions(SequencerOutput::kWavFileRealTime, dir / "out.wav");
+          SequencerOptions options = RealTimeWav(dir / "out.wav");
           options.stopWait = 0ms;
           Sequencer sequencer(midi, 10.0, options);
           sequencer.Play();

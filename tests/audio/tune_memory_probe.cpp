@@ -18,6 +18,7 @@
 #include "audio/MciDevices.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
+#include "support/AudioTestSupport.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s TUNE\n", argv[0]);
     return 2;
   }
-  audio::SequencerOptions options;
-  options.output = audio::SequencerOutput::kWavFileFast;
-  options.wavPath = "/dev/null";
-  audio::MciDevices devices(options);
+  audio::MciDevices devices(audiotest::FastWav("/dev/null"));
   const auto send = [&devices](const std::string& text) {
     const audio::ParsedMciCommand parsed = audio::ParseMciCommand(text);
     return parsed.error != audio::MciError::kNone ? parsed.error : devices.Execute(parsed.command);

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the audio tests: small MIDI files built in memory, a WAV reader and a
-// private temporary directory.
+// Helpers for the audio tests: small MIDI files built in memory, sound outputs that write
+// WAV files, a WAV reader and a private temporary directory.
 
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/Sequencer.h"
@@ -181,6 +182,75 @@ inline bool WaitForNoWorkers(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// FluidSynth's file driver: the tune written to a WAV file at playback speed, driven as the
+// sound device is.
+class RealTimeWavOutput : public audio::AudioDeviceOutput {
+ public:
+  explicit RealTimeWavOutput(std::string path) : path_(std::move(path)) {}
+  bool Configure(const audio::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
+    return AudioDeviceOutput::Configure(fs, settings) &&
+           fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK &&
+           fs.fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
+           fs.fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK &&
+           fs.fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The tune rendered into a WAV file block by block, as fast as the synthesizer goes, with
+// the player timed by the samples made. Calls FluidSynth directly (tests link it).
+class FastWavOutput : public audio::SoundOutput {
+ public:
+  explicit FastWavOutput(std::string path) : path_(std::move(path)) {}
+  bool Configure(const audio::FluidSynthLibrary&, fluid_settings_t* settings) const override {
+    return fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
+           fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK &&
+           fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK &&
+           fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+  }
+  audio::PlaybackOutcome Play(audio::PlayerRun& run) const override {
+    fluid_file_renderer_t* renderer = new_fluid_file_renderer(run.synth);
+    if (renderer == nullptr) return audio::PlaybackOutcome::kNoAudioOutput;
+    double sampleRate = 44100.0;
+    int blockFrames = 64;
+    fluid_settings_getnum(run.settings, "synth.sample-rate", &sampleRate);
+    fluid_settings_getint(run.settings, "audio.period-size", &blockFrames);
+    audio::PlaybackOutcome outcome = audio::PlaybackOutcome::kSetupFailed;
+    if (fluid_player_play(run.player) == FLUID_OK) {
+      for (std::int64_t blocks = 0;; ++blocks) {
+        outcome = run.Check(static_cast<double>(blocks) * blockFrames / sampleRate);
+        if (outcome != audio::PlaybackOutcome::kRunning) break;
+        if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+          outcome = audio::PlaybackOutcome::kNoAudioOutput;
+          break;
+        }
+      }
+    }
+    fluid_player_stop(run.player);
+    delete_fluid_file_renderer(renderer);
+    return outcome;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Options for a sequencer that writes its sound to a WAV file: as fast as it can, or at
+// playback speed.
+inline audio::SequencerOptions FastWav(const std::filesystem::path& path) {
+  audio::SequencerOptions options;
+  options.output = std::make_shared<FastWavOutput>(path.string());
+  return options;
+}
+
+inline audio::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
+  audio::SequencerOptions options;
+  options.output = std::make_shared<RealTimeWavOutput>(path.string());
+  return options;
 }
 
 }  // namespace audiotest
