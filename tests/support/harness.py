@@ -291,18 +291,41 @@ class Scene:
         return None
 
 
-class WindowTest(unittest.TestCase):
-    """Each test gets its own X server; the program is started by the test."""
+class SessionTest(unittest.TestCase):
+    """A test with a display session of its own (open_session) and a working folder; the
+    program is started by the test (start)."""
+
+    TOOLS = ()  # programs the session needs
+
+    def open_session(self):
+        raise NotImplementedError
+
+    def start_program(self, cwd, extra_env):
+        raise NotImplementedError
 
     def setUp(self):
         if not VARLO or not os.path.exists(VARLO):
             self.fail("VARLO_BIN does not name the built program")
-        self.server = Xvfb()
-        self.addCleanup(self.server.stop)
+        for tool in self.TOOLS:
+            if shutil.which(tool) is None:
+                self.fail(f"{tool} is not installed")
+        session = self.open_session()
+        self.addCleanup(session.stop)
         self.workdir = tempfile.mkdtemp(prefix="varlo-cwd-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
 
     def start(self, cwd=None, extra_env=None):
-        program = Varlo(self.server, cwd or self.workdir, extra_env)
+        program = self.start_program(cwd or self.workdir, extra_env)
         self.addCleanup(program.kill)
         return program
+
+
+class WindowTest(SessionTest):
+    """Each test gets its own X server."""
+
+    def open_session(self):
+        self.server = Xvfb()
+        return self.server
+
+    def start_program(self, cwd, extra_env):
+        return Varlo(self.server, cwd, extra_env)

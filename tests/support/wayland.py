@@ -8,13 +8,11 @@ to run as root)."""
 import array
 import json
 import os
-import shutil
 import socket
 import struct
 import subprocess
 import tempfile
 import time
-import unittest
 
 import design
 import harness
@@ -475,23 +473,15 @@ class Varlo(harness.Program):
         self.command("kill")
 
 
-class SwayTest(unittest.TestCase):
-    """Each test gets its own sway session at SCALE; the program is started by the test."""
+class SwayTest(harness.SessionTest):
+    """Each test gets its own sway session at SCALE."""
 
     SCALE = 1
+    TOOLS = ("sway", "swaymsg", "grim")
 
-    def setUp(self):
-        if not VARLO or not os.path.exists(VARLO):
-            self.fail("VARLO_BIN does not name the built program")
-        for tool in ("sway", "swaymsg", "grim"):
-            if shutil.which(tool) is None:
-                self.fail(f"{tool} is not installed")
+    def open_session(self):
         self.sway = Sway(self.SCALE)
-        self.addCleanup(self.sway.stop)
-        self.workdir = tempfile.mkdtemp(prefix="varlo-cwd-")
-        self.addCleanup(shutil.rmtree, self.workdir, True)
+        return self.sway
 
-    def start(self, cwd=None, extra_env=None):
-        program = Varlo(self.sway, cwd or self.workdir, extra_env)
-        self.addCleanup(program.kill)
-        return program
+    def start_program(self, cwd, extra_env):
+        return Varlo(self.sway, cwd, extra_env)

@@ -4,10 +4,8 @@ window (weston turns it into Wayland input), and python3-xlib reads its pixels."
 
 import array
 import os
-import shutil
 import subprocess
 import time
-import unittest
 
 from Xlib import X, display as xdisplay
 
@@ -172,22 +170,15 @@ class Varlo(harness.Program):
         return self.capture(*harness.VIEW_ORIGIN, *harness.VIEW_SIZE)
 
 
-class WestonTest(unittest.TestCase):
-    """Each test gets its own Xvfb and weston with SHELL; the program is started by the test."""
+class WestonTest(harness.SessionTest):
+    """Each test gets its own Xvfb and weston with SHELL."""
 
     SHELL = "desktop-shell.so"
+    TOOLS = ("weston",)
 
-    def setUp(self):
-        if not harness.VARLO or not os.path.exists(harness.VARLO):
-            self.fail("VARLO_BIN does not name the built program")
-        if shutil.which("weston") is None:
-            self.fail("weston is not installed")
+    def open_session(self):
         self.weston = Weston(self.SHELL)
-        self.addCleanup(self.weston.stop)
-        self.workdir = harness.private_runtime_dir("varlo-cwd-")
-        self.addCleanup(shutil.rmtree, self.workdir, True)
+        return self.weston
 
-    def start(self, cwd=None, extra_env=None):
-        program = Varlo(self.weston, cwd or self.workdir, extra_env)
-        self.addCleanup(program.kill)
-        return program
+    def start_program(self, cwd, extra_env):
+        return Varlo(self.weston, cwd, extra_env)
