@@ -15,6 +15,10 @@ PROBE = os.environ.get("VARLO_TUNE_MEMORY_PROBE", "")
 TUNE = os.environ.get("VARLO_TUNE", "")
 
 MIB = 1024
+# Under AddressSanitizer the memory a process holds is mostly the sanitizer's (shadow memory,
+# freed blocks held back): there the tunes are still played and their outcomes checked,
+# but not the bounds.
+CHECK_BOUNDS = os.environ.get("VARLO_SANITIZED", "") != "1"
 PEAK_ALLOWANCE_KIB = 64 * MIB   # over the bundled tune's peak, while playing
 AFTER_ALLOWANCE_KIB = 4 * MIB   # over what the bundled tune leaves resident once it has ended
 MAX_FILE_BYTES = int(subprocess.run([PROBE, "--limits"], capture_output=True, text=True, check=True)
@@ -152,6 +156,8 @@ class TuneMemory(unittest.TestCase):
                 code, played, peak, after = measure(path)
                 self.assertEqual(code, expected)
                 self.assertEqual(played, code == OK, "an accepted tune plays to its end")
+                if not CHECK_BOUNDS:
+                    continue
                 self.assertLessEqual(peak - base_peak, PEAK_ALLOWANCE_KIB, "peak over the bundled tune's, KiB")
                 self.assertLessEqual(after - base_after, AFTER_ALLOWANCE_KIB,
                                      "resident after the end over the bundled tune's, KiB")
