@@ -171,6 +171,7 @@ void Form1::Setup() {
   Back->Move(0, 0, Front->ScaleWidth(), Front->ScaleHeight());
   game::ApplySetup(state_, {Back->hDC(), Front->hDC(), picPlayer->hDC(), picTile[0]->hDC()}, Speed,
                    picTile[0]->ScaleWidth(), picTile[0]->ScaleHeight());
+  presented_.reset();
 }
 
 void Form1::CheckKeys() { game::CheckKeys(state_, Keys, Running, Front->ScaleWidth(), Front->ScaleHeight()); }
@@ -178,8 +179,14 @@ void Form1::CheckKeys() { game::CheckKeys(state_, Keys, Running, Front->ScaleWid
 void Form1::Animate() { game::Animate(state_); }
 
 void Form1::Draw() {
+  // A frame that would show what the view already shows is neither composed nor
+  // presented: most passes change nothing (a step is at least 2 ms apart, a pass takes
+  // microseconds), and each present costs the X server a copy of the view.
+  const render::FrameContent next = render::ContentOf(state_, Front->ScaleWidth(), Front->ScaleHeight());
+  if (next == presented_) return;
   render::ComposeFrame(state_, Front->ScaleWidth(), Front->ScaleHeight());
   Front->Refresh();
+  presented_ = next;
 }
 
 void Form1::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

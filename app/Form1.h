@@ -4,12 +4,14 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "game/GameState.h"
 #include "game/KeyTable.h"
 #include "game/Move.h"
 #include "game/RunLoop.h"
 #include "platform/PictureBox.h"
+#include "render/Compose.h"
 
 class QPushButton;
 class QRadioButton;
@@ -83,4 +85,7 @@ class Form1 : public QWidget, private game::LoopStages {
   MusicCommand music_;
   game::GameState& state_;
   game::RunLoop loop_;
+  // What the view shows since the last frame was presented; empty until the first one
+  // and after every set-up, so that the next pass presents a frame.
+  std::optional<render::FrameContent> presented_;
 };

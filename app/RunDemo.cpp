@@ -6,11 +6,11 @@
 #include "app/Form1.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
-#include "platform/AutoRepeat.h"
 #include "platform/ConsoleMessages.h"
 #include "platform/DisplayCheck.h"
 #include "platform/FirstPaint.h"
 #include "platform/ScaleFactor.h"
+#include "platform/X11Keyboard.h"
 
 int RunDemo(int& argc, char** argv, const std::function<void(Form1&)>& attach) {
   platform::InstallConsoleMessages();
@@ -21,6 +21,7 @@ int RunDemo(int& argc, char** argv, const std::function<void(Form1&)>& attach) {
   // The window's application id: the name of the installed desktop entry.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARLO_APP_ID));
   platform::EnableDetectableAutoRepeat();
+  platform::KeepKeymapOnKeyboardSwitch();
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.
   audio::HoldBackgroundLoading();

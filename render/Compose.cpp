@@ -28,6 +28,11 @@ void TileBackground(const game::GameState& s, const kernels::Surface& back, cons
 
 }  // namespace
 
+FrameContent ContentOf(const game::GameState& s, float frontWidth, float frontHeight) {
+  return {RoundToInt(s.PlayerX),  RoundToInt(s.PlayerY),  s.Direction, s.Frame,
+          RoundToInt(frontWidth), RoundToInt(frontHeight)};
+}
+
 // Every transfer is inlined here, so the function is built for each instruction set
 // (see BitBltKernels.h).
 VARLO_VECTOR_CLONES void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {

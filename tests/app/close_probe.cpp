@@ -1,10 +1,13 @@
 // Closes the window while its run loop runs, with a Start click queued behind the close,
-// and reports on stdout what happened: one line per frame drawn, "close queued" when the
+// and reports on stdout what happened: "frame" for every frame presented, "pass" at the end
+// of every pass of the running loop (where it processes events), "close queued" when the
 // close and the click are posted, "start clicked" if that click is ever handled.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -14,27 +17,40 @@ namespace {
 
 std::uint32_t NoMusic(const char*, char*, std::uint32_t, std::uintptr_t) { return 0; }
 
-class FrameCounter : public QObject {
+class PassCounter : public QObject {
  public:
-  explicit FrameCounter(Form1& form) : form_(form) {}
+  explicit PassCounter(Form1& form) : form_(form) {
+    form.Front->installEventFilter(this);
+    // Every pass ends by processing the pending events without waiting, which the event
+    // dispatcher announces.
+    connect(QAbstractEventDispatcher::instance(QThread::currentThread()), &QAbstractEventDispatcher::awake,
+            this, [this] { Pass(); });
+  }
+
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && form_.Running) {
       std::printf("frame\n");
-      if (++frames_ == 3) {
-        // A click on Start that would arrive right behind the close.
-        QCoreApplication::postEvent(&form_, new QCloseEvent);
-        QMetaObject::invokeMethod(
-            form_.cmdRun, [this] { std::printf("start clicked\n"); }, Qt::QueuedConnection);
-        std::printf("close queued\n");
-      }
       std::fflush(stdout);
     }
     return false;
   }
 
  private:
+  void Pass() {
+    if (!form_.LoopRunning()) return;
+    std::printf("pass\n");
+    if (++passes_ == 3) {
+      // A click on Start that would arrive right behind the close.
+      QCoreApplication::postEvent(&form_, new QCloseEvent);
+      QMetaObject::invokeMethod(
+          form_.cmdRun, [] { std::printf("start clicked\n"); }, Qt::QueuedConnection);
+      std::printf("close queued\n");
+    }
+    std::fflush(stdout);
+  }
+
   Form1& form_;
-  int frames_ = 0;
+  int passes_ = 0;
 };
 
 }  // namespace
@@ -42,8 +58,7 @@ class FrameCounter : public QObject {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Form1 form(&NoMusic);
-  FrameCounter counter(form);
-  form.Front->installEventFilter(&counter);
+  PassCounter counter(form);
   form.show();
   QTimer::singleShot(0, &form, [&form] { form.cmdRun->click(); });
   QApplication::exec();

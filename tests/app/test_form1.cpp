@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "game/Design.h"
+#include "support/FakeClock.h"
 #include "support/FormFixture.h"
 
 namespace {
@@ -301,6 +303,94 @@ TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
   });
 }
 
+// Counts the paints of a widget and the passes of the run loop (each pass ends by
+// processing events without waiting, which the event dispatcher announces).
+struct PaintsAndPasses : QObject {
+  int paints = 0;
+  int passes = 0;
+  explicit PaintsAndPasses(QWidget* view) {
+    view->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+            [this] { ++passes; });
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
+  Fixture f;
+  Form1& form = f.form;
+  FakeClock clock(5000);  // moves only when told
+  PaintsAndPasses count(form.Front);
+  int paints = 0;  // paints when a step began
+  int passes = 0;  // passes when a step began
+  render::PixelImage shown;
+  const auto mark = [&] {
+    paints = count.paints;
+    passes = count.passes;
+  };
+  const auto passesGoneBy = [&](int n) { return [&, n] { return count.passes >= passes + n; }; };
+  const bool ran = f.ScriptInLoop({
+      {[&] { return count.passes >= 3; },
+       [&] {
+         EXPECT_EQ(count.paints, 1) << "the first pass presents, the next ones show the same";
+         shown = form.Front->Image();
+         mark();
+         clock.Advance(500);  // steps fall due with no arrow held: nothing to show
+       }},
+      {passesGoneBy(20),
+       [&] {
+         EXPECT_EQ(count.paints, paints);
+         EXPECT_EQ(form.Front->Image().Pixels(), shown.Pixels());
+         f.state.PlayerX = 10.4f;  // drawn at 10: a new picture
+         mark();
+       }},
+      {passesGoneBy(3),
+       [&] {
+         EXPECT_EQ(count.paints, paints + 1);
+         f.state.PlayerX = 9.6f;  // still drawn at 10
+         mark();
+       }},
+      {passesGoneBy(3),
+       [&] {
+         EXPECT_EQ(count.paints, paints);
+         f.state.Direction = game::kFacingDown;
+         mark();
+       }},
+      {passesGoneBy(3),
+       [&] {
+         EXPECT_EQ(count.paints, paints + 1);
+         mark();
+         ChooseOption(form.optRun);  // a fresh set-up: the next pass presents again
+       }},
+      {passesGoneBy(3),
+       [&] {
+         // The option's own refresh, then the present after the set-up.
+         EXPECT_EQ(count.paints, paints + 2);
+         f.state.PlayerX = 10.0f;
+         QTest::keyPress(form.Front, Qt::Key_Right);
+         clock.Advance(500);
+         mark();
+       }},
+      {[&] { return f.state.PlayerX == 11.0f; },
+       [&] {
+         // The step moved the player, turned it and flipped its walk frame: one present.
+         EXPECT_EQ(f.state.Frame, 1);
+         EXPECT_EQ(count.paints, paints + 1);
+         QTest::keyRelease(form.Front, Qt::Key_Right);
+         mark();
+       }},
+      {passesGoneBy(3),
+       [&] {
+         EXPECT_EQ(f.state.Frame, 0);  // at rest again: one more present
+         EXPECT_EQ(count.paints, paints + 1);
+       }},
+  });
+  EXPECT_TRUE(ran);
+}
+
 TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {
   QProcess probe;
   probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -309,8 +399,11 @@ TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {
   const QString output = QString::fromUtf8(probe.readAllStandardOutput());
   EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
-  // No frame after the close, and the click queued behind it never handled.
-  EXPECT_TRUE(output.endsWith(QStringLiteral("frame\nframe\nframe\nclose queued\n"))) << output.toStdString();
+  // The first frame was shown; no pass and no frame after the close, and the click queued
+  // behind it never handled.
+  EXPECT_TRUE(output.contains(QStringLiteral("frame\n"))) << output.toStdString();
+  EXPECT_TRUE(output.endsWith(QStringLiteral("pass\nclose queued\n"))) << output.toStdString();
+  EXPECT_EQ(output.count(QStringLiteral("pass\n")), 3) << output.toStdString();
   EXPECT_FALSE(output.contains(QStringLiteral("start clicked")));
 }
 

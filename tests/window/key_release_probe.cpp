@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/Form1.h"
-#include "platform/AutoRepeat.h"
+#include "platform/X11Keyboard.h"
 
 namespace {
 
