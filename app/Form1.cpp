@@ -185,7 +185,15 @@ void Form1::Draw() {
   const render::FrameContent next = render::ContentOf(state_, Front->ScaleWidth(), Front->ScaleHeight());
   if (next == presented_) return;
   render::ComposeFrame(state_, Front->ScaleWidth(), Front->ScaleHeight());
-  Front->Refresh();
+  if (presented_ && presented_->viewWidth == next.viewWidth && presented_->viewHeight == next.viewHeight) {
+    // Only the player's old and new places can differ from what the view shows: about
+    // a twentieth of the view, and at a scale factor k, k * k device pixels each.
+    const render::PixelRect area =
+        render::ChangedArea(*presented_, next, state_.SpriteWidth, state_.SpriteHeight);
+    Front->Refresh(QRect(area.x, area.y, area.width, area.height));
+  } else {
+    Front->Refresh();
+  }
   presented_ = next;
 }
 

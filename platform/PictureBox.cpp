@@ -1,8 +1,10 @@
 #include "platform/PictureBox.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 #include "game/Rounding.h"
 #include "platform/KeyCodes.h"
@@ -38,15 +40,70 @@ void PictureBox::Move(float left, float top, float width, float height) {
 
 void PictureBox::Refresh() { repaint(); }
 
-void PictureBox::paintEvent(QPaintEvent*) {
-  if (image_.width == 0 || image_.height == 0) return;
+void PictureBox::Refresh(const QRect& area) { repaint(area & rect()); }
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  const QRect area = event->rect() & QRect(0, 0, image_.width, image_.height);
+  if (area.isEmpty()) return;
+  QPainter painter(this);
+  const qreal ratio = devicePixelRatioF();
+  const int block = static_cast<int>(ratio);
+  if (block >= 2 && block == ratio) {
+    // A whole number of device pixels per pixel: the blocks are built here and copied in
+    // device pixels, a plain copy. The toolkit's own enlargement of the image goes through
+    // its general transformed-image path, several times slower.
+    Enlarge(area, block);
+    painter.setWorldTransform(QTransform::fromScale(1.0 / block, 1.0 / block));
+    const QRect device(area.topLeft() * block, area.size() * block);
+    painter.drawImage(device.topLeft(), enlarged_, device);
+    return;
+  }
   // The pixel words are 0xFFRRGGBB, which is RGB32's own layout: shown without a copy.
   const QImage view(reinterpret_cast<const uchar*>(image_.storage.data()), image_.width, image_.height,
                     image_.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
-  QPainter painter(this);
-  // On a scaled display each pixel becomes a crisp block, never a blur.
+  // On any other scaled display each pixel still becomes a crisp block, never a blur.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRect(0, 0, image_.width, image_.height), view);
+  painter.drawImage(area, view, area);
+}
+
+namespace {
+
+// One row of `count` pixels, each written `Block` times over. A fixed block size lets the
+// compiler turn the loop into a few vector shuffles per pixel group.
+template <int Block>
+void EnlargeRow(const Pixel* source, int count, Pixel* out) {
+  for (int x = 0; x < count; ++x) {
+    for (int i = 0; i < Block; ++i) out[x * Block + i] = source[x];
+  }
+}
+
+void EnlargeRow(const Pixel* source, int count, Pixel* out, int block) {
+  switch (block) {
+    case 2:
+      return EnlargeRow<2>(source, count, out);
+    case 3:
+      return EnlargeRow<3>(source, count, out);
+    case 4:
+      return EnlargeRow<4>(source, count, out);
+    default:
+      for (int x = 0; x < count; ++x) std::fill_n(out + x * block, block, source[x]);
+  }
+}
+
+}  // namespace
+
+void PictureBox::Enlarge(const QRect& area, int block) {
+  const QSize size(image_.width * block, image_.height * block);
+  if (enlarged_.size() != size) enlarged_ = QImage(size, QImage::Format_RGB32);
+  uchar* bits = enlarged_.bits();  // detaches once, not once per row
+  const qsizetype bytesPerLine = enlarged_.bytesPerLine();
+  const auto rowBytes = static_cast<std::size_t>(area.width() * block) * sizeof(Pixel);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    uchar* first =
+        bits + (y * block) * bytesPerLine + area.left() * block * static_cast<qsizetype>(sizeof(Pixel));
+    EnlargeRow(image_.row(y) + area.left(), area.width(), reinterpret_cast<Pixel*>(first), block);
+    for (int copy = 1; copy < block; ++copy) std::memcpy(first + copy * bytesPerLine, first, rowBytes);
+  }
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event) {

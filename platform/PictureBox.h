@@ -2,6 +2,7 @@
 // A picture surface: a widget that owns a persistent pixel image, names it with a
 // drawing handle, shows it pixel for pixel and reports the keys pressed on it.
 
+#include <QImage>
 #include <QWidget>
 
 #include "render/DrawingHandles.h"
@@ -34,8 +35,10 @@ class PictureBox : public QWidget {
   // Names the persistent image for BitBlt. The same for the surface's whole life.
   render::DrawingHandle hDC() const { return handle_; }
 
-  // Repaints the surface on screen from its image at once.
+  // Repaints the surface on screen from its image at once: the whole of it, or only the
+  // part of it inside `area` (pixels), for a picture that changed only there.
   void Refresh();
+  void Refresh(const QRect& area);
 
   // Makes the surface the receiver of keyboard events.
   void SetFocus() { setFocus(Qt::OtherFocusReason); }
@@ -57,9 +60,13 @@ class PictureBox : public QWidget {
   void focusOutEvent(QFocusEvent*) override {}
 
  private:
+  // Copies `area` of the image into enlarged_, each pixel as a block x block square.
+  void Enlarge(const QRect& area, int block);
+
   render::Pixel background_;
   render::PixelImage image_;
   render::DrawingHandle handle_;
+  QImage enlarged_;  // the image in device pixels, on displays with a whole scale factor > 1
 };
 
 }  // namespace platform

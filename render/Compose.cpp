@@ -1,5 +1,7 @@
 #include "render/Compose.h"
 
+#include <algorithm>
+
 #include "game/Rounding.h"
 #include "render/BitBltKernels.h"
 
@@ -31,6 +33,16 @@ void TileBackground(const game::GameState& s, const kernels::Surface& back, cons
 FrameContent ContentOf(const game::GameState& s, float frontWidth, float frontHeight) {
   return {RoundToInt(s.PlayerX),  RoundToInt(s.PlayerY),  s.Direction, s.Frame,
           RoundToInt(frontWidth), RoundToInt(frontHeight)};
+}
+
+PixelRect ChangedArea(const FrameContent& before, const FrameContent& after, std::int32_t spriteWidth,
+                      std::int32_t spriteHeight) {
+  const std::int32_t left = std::max(std::min(before.x, after.x), 0);
+  const std::int32_t top = std::max(std::min(before.y, after.y), 0);
+  const std::int32_t right = std::min(std::max(before.x, after.x) + spriteWidth, after.viewWidth);
+  const std::int32_t bottom = std::min(std::max(before.y, after.y) + spriteHeight, after.viewHeight);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 // Every transfer is inlined here, so the function is built for each instruction set

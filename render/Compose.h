@@ -25,6 +25,22 @@ struct FrameContent {
 // What ComposeFrame would show for this state and view size.
 FrameContent ContentOf(const game::GameState& state, float frontWidth, float frontHeight);
 
+// A rectangle of the view, pixels.
+struct PixelRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The part of the view where two frames of the same view size can differ: the places of
+// the player in both (cells of spriteWidth x spriteHeight pixels), clipped to the view.
+// The tiles under the rest are the same in both.
+PixelRect ChangedArea(const FrameContent& before, const FrameContent& after, std::int32_t spriteWidth,
+                      std::int32_t spriteHeight);
+
 // Tiles the buffer (BackDC) with the grass tile, ORs the player's silhouette and ANDs
 // its sprite over it at the rounded player position, then copies the buffer onto the
 // view (FrontDC). The view is frontWidth x frontHeight pixels. Reads the state only.

@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -308,13 +309,17 @@ TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
 struct PaintsAndPasses : QObject {
   int paints = 0;
   int passes = 0;
+  QRect painted;  // what the last paint covered
   explicit PaintsAndPasses(QWidget* view) {
     view->installEventFilter(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
             [this] { ++passes; });
   }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
+    if (e->type() == QEvent::Paint) {
+      ++paints;
+      painted = static_cast<QPaintEvent*>(e)->rect();
+    }
     return false;
   }
 };
@@ -350,6 +355,7 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
       {passesGoneBy(3),
        [&] {
          EXPECT_EQ(count.paints, paints + 1);
+         EXPECT_EQ(count.painted, QRect(0, 0, 42, 32)) << "the player's old and new places only";
          f.state.PlayerX = 9.6f;  // still drawn at 10
          mark();
        }},
@@ -367,8 +373,9 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
        }},
       {passesGoneBy(3),
        [&] {
-         // The option's own refresh, then the present after the set-up.
+         // The option's own refresh, then the present after the set-up: the whole view.
          EXPECT_EQ(count.paints, paints + 2);
+         EXPECT_EQ(count.painted, form.Front->rect());
          f.state.PlayerX = 10.0f;
          QTest::keyPress(form.Front, Qt::Key_Right);
          clock.Advance(500);

@@ -115,4 +115,57 @@ TEST(Compose, FrameMatchesTheIndependentExpectation) {
   }
 }
 
+TEST(Compose, ContentOfNamesWhatTheFrameShows) {
+  game::GameState state;
+  state.PlayerX = 2.5f;  // rounds to even: 2
+  state.PlayerY = 3.5f;  // 4
+  state.Frame = 1;
+  state.Direction = game::kFacingLeft;
+  state.NextMoveTime = 123;  // timers are not part of the picture
+  const render::FrameContent content = render::ContentOf(state, 158.0f, 147.4f);
+  EXPECT_EQ(content, (render::FrameContent{2, 4, game::kFacingLeft, 1, 158, 147}));
+  state.PlayerX = 2.4f;
+  state.NextMoveTime = 456;
+  EXPECT_EQ(render::ContentOf(state, 158.0f, 147.0f), content);
+}
+
+// Composes the frames for pairs of contents and checks that every pixel where the two
+// differ lies inside the changed area, and that the area is no larger than the union of
+// the two player cells inside the view.
+TEST(Compose, ChangedAreaHoldsEveryPixelThatDiffers) {
+  struct Case {
+    render::FrameContent before, after;
+    render::PixelRect area;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 158, 147}, {1, 0, 1, 1, 158, 147}, {0, 0, 33, 32}},        // first step right
+      {{40, 40, 2, 0, 158, 147}, {41, 41, 2, 0, 158, 147}, {40, 40, 33, 33}},  // a diagonal step
+      {{40, 40, 2, 0, 158, 147}, {40, 40, 3, 1, 158, 147}, {40, 40, 32, 32}},  // turned on the spot
+      {{125, 114, 1, 1, 158, 147}, {126, 115, 1, 0, 158, 147}, {125, 114, 33, 33}},
+      {{10, 5, 1, 1, 20, 12}, {11, 5, 1, 0, 20, 12}, {10, 5, 10, 7}},  // clipped by a small view
+  };
+  const PixelImage sheet = MakeSheet();
+  const PixelImage tile = MakeTile(16, 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.before.x << "," << c.before.y << " to " << c.after.x
+                                    << "," << c.after.y);
+    const render::PixelRect area = render::ChangedArea(c.before, c.after, 32, 32);
+    EXPECT_EQ(area, c.area);
+    std::vector<PixelImage> frames;
+    for (const render::FrameContent& content : {c.before, c.after}) {
+      const Scene scene{content.viewWidth, content.viewHeight, 0.0f,          0.0f,
+                        content.x,         content.y,          content.frame, content.direction};
+      frames.push_back(ExpectedView(scene, sheet, tile));
+    }
+    for (int y = 0; y < c.after.viewHeight; ++y) {
+      for (int x = 0; x < c.after.viewWidth; ++x) {
+        const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+        if (!inside) {
+          ASSERT_EQ(frames[0].at(x, y), frames[1].at(x, y)) << "at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 """On a scaled display every view pixel is a uniform block of whole device pixels in its own
-colour: fractional factors are rounded to whole ones (1.25 to 1, 1.5 and 1.75 to 2)."""
+colour: fractional factors are rounded to whole ones (1.25 to 1, 1.5 and 1.75 to 2). That
+holds for the first frame and for the frames after steps, which repaint only the part of
+the view that changed."""
 
 import time
 import unittest
@@ -22,13 +24,16 @@ class Scaled(harness.WindowTest):
                 first = harness.scaled(scene.expected(0, 0, 0, 0), factor)
                 varlo.wait_until(lambda: varlo.view() == first, "the first frame in blocks")
 
-                varlo.xdotool("keydown", "Right", "sleep", "0.3", "keyup", "Right")
+                # Right, then Right and Down: each step repaints only what changed.
+                varlo.xdotool("keydown", "Right", "sleep", "0.3", "keydown", "Down", "sleep", "0.2",
+                              "keyup", "Right", "keyup", "Down")
                 time.sleep(0.2)
                 view = harness.blocks(varlo.view(), factor)
                 self.assertIsNotNone(view, "every view pixel a uniform block")
                 found = scene.find_player(view)
                 self.assertIsNotNone(found, "the blocks show the frame exactly")
-                self.assertGreater(found[0], 0, "it walked")
+                self.assertGreater(found[0], 0, "it walked right")
+                self.assertGreater(found[1], 0, "and down")
                 varlo.close()
                 self.assertEqual(varlo.finish(), 0)
 
