@@ -163,6 +163,10 @@ bool AudioDeviceOutput::Configure(const FluidSynthLibrary& fs, fluid_settings_t*
   // FluidSynth's own default driver, with a buffer of 8 periods of 1024 frames (186 ms at
   // 44.1 kHz): background music needs no low latency, and a busy machine underruns far
   // less with it. Stopping drops whatever is buffered.
+  // An ordinary thread renders the sound: with that much buffered it needs no real-time
+  // priority, and FluidSynth's default (FIFO 60, granted to a privileged user) lets it
+  // preempt the window's loop whenever it wakes. A build without the setting plays anyway.
+  fs.fluid_settings_setint(settings, "audio.realtime-prio", 0);
   return fs.fluid_settings_setint(settings, "audio.period-size", 1024) == FLUID_OK &&
          fs.fluid_settings_setint(settings, "audio.periods", 8) == FLUID_OK;
 }
