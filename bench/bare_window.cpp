@@ -1,6 +1,8 @@
 // The reference for the window measurements: a window with the demo's controls, built
-// from the same toolkit, whose Start runs a bare loop that only shows a fixed view-sized
-// image on the view (repaint) and processes events. No game, no pictures, no music.
+// from the same toolkit, whose Start runs a bare loop that only shows a view-sized image
+// on the view (repaint) and processes events. An arrow key pressed on the view changes the
+// image's colour, so a key press shows on screen at the next pass: the reference for the
+// time from a key press to changed pixels. No game, no pictures, no music.
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,7 +37,14 @@ class View : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
   // Takes the keys as the demo's view does, so they go no further.
-  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    const int key = event->key();
+    if (!event->isAutoRepeat() &&
+        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+      image_.fill(image_.pixel(0, 0) == QColor(Qt::white).rgb() ? Qt::darkGreen : Qt::white);
+    }
+  }
   void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
 
  private:
