@@ -19,7 +19,7 @@ PACKAGES := build-essential cmake pkg-config \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool python3 python3-xlib \
-	qt6-wayland sway grim weston \
+	qt6-wayland sway grim weston stress-ng \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
@@ -90,7 +90,7 @@ soak: build
 # (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
-	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose step_floor present_bench
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose step_floor present_bench design_numbers
 	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR)
 
 # The Debian package, made with CPack (packaging/CMakeLists.txt):
