@@ -32,11 +32,11 @@ using Pixels8 = Pixel __attribute__((vector_size(32)));
 
 enum class Combine { kCopy, kOr, kAnd };
 
-template <Combine Combine, typename Value>
+template <Combine Operation, typename Value>
 inline void Apply(Value& destination, const Value& source) {
-  if constexpr (Combine == Combine::kCopy) {
+  if constexpr (Operation == Combine::kCopy) {
     destination = source;
-  } else if constexpr (Combine == Combine::kOr) {
+  } else if constexpr (Operation == Combine::kOr) {
     destination |= source;
   } else {
     destination &= source;
@@ -48,12 +48,12 @@ inline void Apply(Value& destination, const Value& source) {
 // emits nothing and keeps the loop.
 inline void KeepCopyLoop() { __asm__ volatile("" ::: "memory"); }
 
-template <Combine Combine, typename Group>
+template <Combine Operation, typename Group>
 inline void ApplyGroup(Pixel* __restrict to, const Pixel* __restrict from) {
   Group d, s;
   std::memcpy(&s, from, sizeof s);
-  if constexpr (Combine != Combine::kCopy) std::memcpy(&d, to, sizeof d);
-  Apply<Combine>(d, s);
+  if constexpr (Operation != Combine::kCopy) std::memcpy(&d, to, sizeof d);
+  Apply<Operation>(d, s);
   std::memcpy(to, &d, sizeof d);
 }
 
@@ -64,51 +64,51 @@ inline void ApplyGroup(Pixel* __restrict to, const Pixel* __restrict from) {
 // with the row, overlapping the group before it. Combining a pixel twice with the same
 // source pixel gives what combining it once does (copy, OR and AND are all idempotent),
 // so the overlap changes nothing and no pixel-by-pixel tail is needed.
-template <Combine Combine>
+template <Combine Operation>
 inline void CombineBlock(Pixel* __restrict to, std::ptrdiff_t toStride, const Pixel* __restrict from,
                          std::ptrdiff_t fromStride, int count, std::int64_t rows) {
   for (std::int64_t r = 0; r < rows; ++r, to += toStride, from += fromStride) {
     if (count >= 16) {
       int i = 0;
       for (; i + 16 < count; i += 16) {
-        ApplyGroup<Combine, Pixels16>(to + i, from + i);
-        if constexpr (Combine == Combine::kCopy) KeepCopyLoop();
+        ApplyGroup<Operation, Pixels16>(to + i, from + i);
+        if constexpr (Operation == Combine::kCopy) KeepCopyLoop();
       }
-      ApplyGroup<Combine, Pixels16>(to + count - 16, from + count - 16);
+      ApplyGroup<Operation, Pixels16>(to + count - 16, from + count - 16);
     } else if (count >= 8) {
-      ApplyGroup<Combine, Pixels8>(to, from);
-      ApplyGroup<Combine, Pixels8>(to + count - 8, from + count - 8);
+      ApplyGroup<Operation, Pixels8>(to, from);
+      ApplyGroup<Operation, Pixels8>(to + count - 8, from + count - 8);
     } else {
       for (int i = 0; i < count; ++i) {
-        Apply<Combine>(to[i], from[i]);
-        if constexpr (Combine == Combine::kCopy) KeepCopyLoop();
+        Apply<Operation>(to[i], from[i]);
+        if constexpr (Operation == Combine::kCopy) KeepCopyLoop();
       }
     }
   }
 }
 
 // The same for rows of a width known here: no test per row beyond the row count.
-template <Combine Combine, int KWidth>
+template <Combine Operation, int Width>
 inline void CombineFixedBlock(Pixel* __restrict to, std::ptrdiff_t toStride, const Pixel* __restrict from,
                               std::ptrdiff_t fromStride, std::int64_t rows) {
-  static_assert(KWidth % 16 == 0);
+  static_assert(Width % 16 == 0);
   for (std::int64_t r = 0; r < rows; ++r, to += toStride, from += fromStride) {
-    for (int i = 0; i < KWidth; i += 16) ApplyGroup<Combine, Pixels16>(to + i, from + i);
+    for (int i = 0; i < Width; i += 16) ApplyGroup<Operation, Pixels16>(to + i, from + i);
   }
 }
 
 // Picks the loop for the row width: the grass tile's 16 pixels and the sprite cells' 32
 // are the widths every frame uses.
-template <Combine Combine>
+template <Combine Operation>
 inline void CombineRows(Pixel* to, std::ptrdiff_t toStride, const Pixel* from, std::ptrdiff_t fromStride,
                         int count, std::int64_t rows) {
   switch (count) {
     case 16:
-      return CombineFixedBlock<Combine, 16>(to, toStride, from, fromStride, rows);
+      return CombineFixedBlock<Operation, 16>(to, toStride, from, fromStride, rows);
     case 32:
-      return CombineFixedBlock<Combine, 32>(to, toStride, from, fromStride, rows);
+      return CombineFixedBlock<Operation, 32>(to, toStride, from, fromStride, rows);
     default:
-      return CombineBlock<Combine>(to, toStride, from, fromStride, count, rows);
+      return CombineBlock<Operation>(to, toStride, from, fromStride, count, rows);
   }
 }
 
