@@ -32,7 +32,7 @@ from Xlib.ext import damage
 
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-# Client-area points of the controls (see app/Form1.cpp; bare_window.cpp copies them).
+# Client-area points of the pace options (game/Design.h, through design.json).
 OPTION = {pace: design.option_point(pace) for pace in design.PACES}
 STEP_MS = design.STEP_MS
 
@@ -95,31 +95,6 @@ def context_switches(pid):
         except OSError:
             pass
     return voluntary, involuntary
-
-
-def mapped_files(pid):
-    """The files a process maps: its executable, libraries, fonts, locale data."""
-    files = set()
-    with open(f"/proc/{pid}/maps") as maps:
-        for line in maps:
-            parts = line.split(maxsplit=5)
-            if len(parts) == 6 and parts[5].startswith("/") and not parts[5].startswith("/dev/"):
-                files.add(parts[5].strip().removesuffix(" (deleted)"))
-    return sorted(files)
-
-
-def evict_from_page_cache(paths):
-    """Drops the cached pages of these files that no process maps (what the kernel's
-    reclaim does to files left unused a while), so their next use reads the disk."""
-    for path in paths:
-        try:
-            descriptor = os.open(path, os.O_RDONLY)
-        except OSError:
-            continue
-        try:
-            os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
-        finally:
-            os.close(descriptor)
 
 
 class MachineMeter:
@@ -218,33 +193,17 @@ class Session:
                               capture_output=True, text=True).stdout
 
 
-def request_slice(microseconds):
-    """Asks the kernel (sched_setattr, Linux 6.12 and later) for a time slice of this
-    length for the calling thread, keeping its normal policy and nice value: a shorter
-    slice gets the thread onto a processor sooner when it wakes, not a larger share."""
-    import ctypes
-    import struct
-    sched_setattr = 314  # x86-64
-    # struct sched_attr: size, policy, flags, nice, priority, runtime, deadline, period
-    attr = struct.pack("IIQiIQQQ", 48, 0, 0, 0, 0, microseconds * 1000, 0, 0)
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.syscall(sched_setattr, 0, ctypes.c_char_p(attr), 0) != 0:
-        raise OSError(ctypes.get_errno(), "sched_setattr")
-
-
 class Program:
     """One program started in the session; `title` finds its window. `env` adds to the
     session's environment; `new_session` starts it in a session of its own (and so, with
-    the kernel's autogroups, a scheduling group of its own); `slice_us` asks for a shorter
-    time slice (see request_slice)."""
+    the kernel's autogroups, a scheduling group of its own)."""
 
-    def __init__(self, session, path, title, env=None, new_session=False, slice_us=None):
+    def __init__(self, session, path, title, env=None, new_session=False):
         self.session = session
         environment = dict(session.env, **(env or {}))
         self.process = subprocess.Popen([path], cwd=session.workdir, env=environment,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                        start_new_session=new_session,
-                                        preexec_fn=(lambda: request_slice(slice_us)) if slice_us else None)
+                                        start_new_session=new_session)
         self.started = time.monotonic()
         found = session.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{title}$")
         self.window_id = int(found.split()[0])
@@ -437,7 +396,7 @@ class BusyLoad:
 # Press to pixels
 
 
-def press_to_pixels(session, path, presses=6, start_wait=0.15, rest=0.15, env=None, scale=1, slice_us=None,
+def press_to_pixels(session, path, presses=6, start_wait=0.15, rest=0.15, env=None, scale=1,
                     title="Control Varlo"):
     """Launches the program, clicks Start, and after `start_wait` seconds presses arrow keys
     `presses` times (Right and Left in turn, each held until the view changes, then `rest`
@@ -445,7 +404,7 @@ def press_to_pixels(session, path, presses=6, start_wait=0.15, rest=0.15, env=No
     (press sent to damage received), the same in server time, and the program's own
     timestamps (delivery, the pass that changed the frame, the paint) relative to the press."""
     environment = dict(env or {}, VARLO_PROBE_TRACE="1")
-    program = Program(session, path, title, env=environment, slice_us=slice_us)
+    program = Program(session, path, title, env=environment)
     display = xdisplay.Display(session.server.name)
     records = []
     try:
@@ -630,7 +589,6 @@ def main():
     parser.add_argument("--start-wait", type=float, default=0.15)
     parser.add_argument("--load", default="none", help="none, loops:N, stress:N, loops-own:N, stress-own:N")
     parser.add_argument("--new-session", action="store_true", help="start the program in a session of its own")
-    parser.add_argument("--slice-us", type=int, help="ask for this time slice for the program (sched_setattr)")
     parser.add_argument("--paces", default="Walk,Plod,Run")
     parser.add_argument("--hold", type=float, default=5.0)
     parser.add_argument("--rounds", type=int, default=1)
@@ -666,7 +624,7 @@ def main():
                     launch_session = Session(sound=not args.no_sound) if args.fresh else session
                     try:
                         records = press_to_pixels(launch_session, path, args.presses, args.start_wait, env=env,
-                                                  slice_us=args.slice_us, title=title)
+                                                  title=title)
                     finally:
                         if args.fresh:
                             launch_session.close()
@@ -717,8 +675,7 @@ def main():
                         print(subprocess.run([path, str(args.hold)], capture_output=True, text=True).stdout,
                               end="", flush=True)
                         continue
-                    program = Program(session, path, "Control Varlo", env=env, new_session=args.new_session,
-                                      slice_us=args.slice_us)
+                    program = Program(session, path, "Control Varlo", env=env, new_session=args.new_session)
                     try:
                         program.click(harness.START_BUTTON)
                         time.sleep(0.3)
