@@ -30,6 +30,7 @@ namespace audio {
   X(fluid_player_get_status)          \
   X(new_fluid_audio_driver)           \
   X(delete_fluid_audio_driver)
+
 struct FluidSynthLibrary {
 // The argument is a function's name, used as a name: it cannot be parenthesised.
 // NOLINTNEXTLINE(bugprone-macro-parentheses)

@@ -5,10 +5,10 @@
 // that waits for the loading gate (LoadingGate.h), loads the FluidSynth library on first
 // use, builds the whole chain (settings, synthesizer, SoundFont, player), plays the tune
 // once from its beginning on the options' sound output (the audio device unless told
-// otherwise) and tears everything down when it ends. Stop() asks
-// the worker to cancel and waits only briefly for it: a worker busy loading a SoundFont
-// or opening an audio device finishes its teardown on its own, touching nothing but the
-// state it shares with this object. No FluidSynth object is ever used by two threads.
+// otherwise) and tears everything down when it ends. Stop() asks the worker to cancel
+// and waits only briefly for it: a worker busy loading a SoundFont or opening an audio
+// device finishes its teardown on its own, touching nothing but the state it shares with
+// this object. No FluidSynth object is ever used by two threads.
 
 #include <chrono>
 #include <cstdint>
