@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/Form1.h"
+#include "app/Form1Window.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
 #include "platform/ConsoleMessages.h"
@@ -12,7 +12,7 @@
 #include "platform/ScaleFactor.h"
 #include "platform/X11Keyboard.h"
 
-int RunDemo(int& argc, char** argv, const std::function<void(Form1&)>& attach) {
+int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>& attach) {
   platform::InstallConsoleMessages();
   platform::UseWholeScaleFactors();
   QApplication application(argc, argv);
@@ -25,7 +25,7 @@ int RunDemo(int& argc, char** argv, const std::function<void(Form1&)>& attach) {
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.
   audio::HoldBackgroundLoading();
-  Form1 form(&audio::mciSendStringA);
+  app::Form1Window form(&audio::mciSendStringA);
   platform::AfterFirstPaint(&form, audio::ReleaseBackgroundLoading);
   if (attach) attach(form);
   form.show();

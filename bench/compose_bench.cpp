@@ -16,10 +16,10 @@
 #include "game/Design.h"
 #include "game/Rounding.h"
 #include "game/Setup.h"
-#include "platform/Pictures.h"
 #include "render/BitBlt.h"
 #include "render/Compose.h"
 #include "render/DrawingHandles.h"
+#include "render/Pictures.h"
 
 namespace {
 
@@ -27,16 +27,6 @@ using render::PixelImage;
 
 constexpr int kViewWidth = design::kFront.width;  // the play view, pixels
 constexpr int kViewHeight = design::kFront.height;
-
-PixelImage LoadAsset(const char* name) {
-  const std::string path = std::string(VARLO_ASSETS_DIR) + "/" + name;
-  PixelImage image = platform::LoadPicture(QString::fromStdString(path));
-  if (image.width == 0) {
-    std::fprintf(stderr, "cannot decode %s\n", path.c_str());
-    std::exit(1);
-  }
-  return image;
-}
 
 // A QImage copy of a pixel buffer: the words are RGB32's own layout.
 QImage ToQImage(const PixelImage& image) {
@@ -53,8 +43,8 @@ QImage ToQImage(const PixelImage& image) {
 struct Scene {
   PixelImage front{kViewWidth, kViewHeight, render::kWhite};
   PixelImage back{kViewWidth, kViewHeight, render::kBlack};
-  PixelImage sheet = LoadAsset("sprites.bmp");
-  PixelImage tile = LoadAsset("tile.bmp");
+  PixelImage sheet = render::SpriteSheetPicture();
+  PixelImage tile = render::GrassTilePicture();
   render::DrawingHandle frontDC = render::RegisterImage(&front);
   render::DrawingHandle backDC = render::RegisterImage(&back);
   render::DrawingHandle sheetDC = render::RegisterImage(&sheet);

@@ -24,9 +24,10 @@
 #include "game/Design.h"
 #include "game/GameState.h"
 #include "game/Setup.h"
-#include "platform/PictureBox.h"
-#include "platform/Pictures.h"
+#include "platform/PictureView.h"
 #include "render/Compose.h"
+#include "render/PictureBox.h"
+#include "render/Pictures.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ double ThreadCpuMicroseconds() {
 
 // One present; a function of its own so that an instruction count can be limited to it
 // (valgrind --tool=callgrind --toggle-collect=Present*).
-[[gnu::noinline]] void Present(platform::PictureBox* view, const QRect* area) {
+[[gnu::noinline]] void Present(platform::PictureView* view, const QRect* area) {
   if (area == nullptr) {
     view->repaint();
   } else {
@@ -60,25 +61,24 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.setFixedSize(design::kClientWidth, design::kClientHeight);
-  auto* front = new platform::PictureBox(render::kWhite, &window);
-  front->Move(design::kFront.left, design::kFront.top, design::kFront.width, design::kFront.height);
-  auto* back = new platform::PictureBox(render::kBlack, &window);
-  back->Move(0, 0, design::kFront.width, design::kFront.height);
-  back->hide();
-  auto* player = new platform::PictureBox(render::kWhite, &window);
-  player->SetPicture(platform::SpriteSheetPicture());
-  player->move(design::kPicPlayerPlace.x, design::kPicPlayerPlace.y);
-  auto* tile = new platform::PictureBox(render::kWhite, &window);
-  tile->SetPicture(platform::GrassTilePicture());
-  tile->hide();
+  render::PictureBox frontSurface(render::kWhite);
+  frontSurface.Move(0, 0, design::kFront.width, design::kFront.height);
+  render::PictureBox back(render::kBlack);
+  back.Move(0, 0, design::kFront.width, design::kFront.height);
+  render::PictureBox player(render::kWhite);
+  player.SetPicture(render::SpriteSheetPicture());
+  render::PictureBox tile(render::kWhite);
+  tile.SetPicture(render::GrassTilePicture());
+  auto* front = new platform::PictureView(frontSurface, &window);
+  front->move(design::kFront.left, design::kFront.top);
   window.show();
   while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
   game::GameState state;
-  game::ApplySetup(state, {back->hDC(), front->hDC(), player->hDC(), tile->hDC()}, design::kWalkDelay,
-                   tile->ScaleWidth(), tile->ScaleHeight());
+  game::ApplySetup(state, {back.hDC(), frontSurface.hDC(), player.hDC(), tile.hDC()}, design::kWalkDelay,
+                   tile.ScaleWidth(), tile.ScaleHeight());
   state.Direction = game::kFacingRight;
   state.PlayerY = 50.0f;
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const int x = i % (design::kFront.width - design::kSpriteCell);
     state.PlayerX = static_cast<float>(x);
     state.Frame = (i / 10) % 2;
-    render::ComposeFrame(state, front->ScaleWidth(), front->ScaleHeight());
+    render::ComposeFrame(state, frontSurface.ScaleWidth(), frontSurface.ScaleHeight());
     // The character's place before and after a one-pixel step right.
     const QRect changed(std::max(x - 1, 0), 50, design::kSpriteCell + 1, design::kSpriteCell);
     const double cpuBefore = ThreadCpuMicroseconds();
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
                            .convertToFormat(QImage::Format_RGB32);
   bool exact = block == ratio && shown.width() == design::kFront.width * block &&
                shown.height() == design::kFront.height * block;
-  const render::PixelImage& image = front->Image();
+  const render::PixelImage& image = frontSurface.Image();
   for (int y = 0; exact && y < shown.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
     for (int x = 0; x < shown.width(); ++x) {

@@ -16,11 +16,6 @@ struct Rect {
   int height = 0;
 };
 
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-
 // The window's client area, pixels.
 inline constexpr int kClientWidth = 164;
 inline constexpr int kClientHeight = 247;
@@ -32,12 +27,8 @@ inline constexpr Rect kOptWalk{6, 177, 156, 14};
 inline constexpr Rect kOptRun{6, 192, 154, 13};
 inline constexpr Rect kCmdRun{6, 219, 65, 23};    // Start
 inline constexpr Rect kCmdStop{91, 217, 67, 23};  // Pause
-// Surfaces that are never seen: the hidden buffer (set-up gives it the view's size), and
-// the places of the sprite sheet (outside the client area) and of the hidden tile, which
-// take the sizes of their pictures.
+// The hidden buffer, never seen: its size until the first set-up gives it the view's.
 inline constexpr Rect kBack{202, 45, 296, 304};
-inline constexpr Point kPicPlayerPlace{320, 240};
-inline constexpr Point kPicTilePlace{204, 164};
 
 // The sprite sheet: per facing (up, right, down, left) one row of cells; per walk frame
 // a sprite cell followed by its silhouette cell. One pixel row more than the cells cover.

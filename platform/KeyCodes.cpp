@@ -21,7 +21,6 @@ int KeyCodeFromQt(int qtKey) {
   }
   // Digits and letters share their codes with the toolkit's: ASCII '0'..'9', 'A'..'Z'.
   if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
   return -1;
 }
 

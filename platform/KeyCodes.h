@@ -6,7 +6,7 @@
 namespace platform {
 
 // The key code for a toolkit key: Escape 27, Left 37, Up 38, Right 39, Down 40, digits
-// 48..57, letters 65..90, F1..F24 112..135. -1 for every other key: the game reads only
+// 48..57, letters 65..90. -1 for every other key: the game reads only
 // Escape and the arrows, and a key without a code is not recorded.
 int KeyCodeFromQt(int qtKey);
 

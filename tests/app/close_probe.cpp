@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/Form1.h"
+#include "app/Form1Window.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::uint32_t NoMusic(const char*, char*, std::uint32_t, std::uintptr_t) { retur
 
 class PassCounter : public QObject {
  public:
-  explicit PassCounter(Form1& form) : form_(form) {
+  explicit PassCounter(app::Form1Window& form) : form_(form) {
     form.Front->installEventFilter(this);
     // Every pass ends by processing the pending events without waiting, which the event
     // dispatcher announces.
@@ -28,7 +28,7 @@ class PassCounter : public QObject {
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && form_.Running) {
+    if (event->type() == QEvent::Paint && form_.logic.Running) {
       std::printf("frame\n");
       std::fflush(stdout);
     }
@@ -37,7 +37,7 @@ class PassCounter : public QObject {
 
  private:
   void Pass() {
-    if (!form_.LoopRunning()) return;
+    if (!form_.logic.Running) return;
     std::printf("pass\n");
     if (++passes_ == 3) {
       // A click on Start that would arrive right behind the close.
@@ -49,7 +49,7 @@ class PassCounter : public QObject {
     std::fflush(stdout);
   }
 
-  Form1& form_;
+  app::Form1Window& form_;
   int passes_ = 0;
 };
 
@@ -57,7 +57,7 @@ class PassCounter : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  Form1 form(&NoMusic);
+  app::Form1Window form(&NoMusic);
   PassCounter counter(form);
   form.show();
   QTimer::singleShot(0, &form, [&form] { form.cmdRun->click(); });

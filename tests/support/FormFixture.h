@@ -1,16 +1,18 @@
 #pragma once
-// Shared set-up for window tests: a window with its own game state and a recorder in
-// place of the music layer, plus helpers to act while the run loop runs.
+// Shared set-up for desktop window tests: a window with its own game state and a recorder
+// in place of the music layer, plus helpers to act while the run loop runs.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/Form1.h"
+#include "app/Form1Window.h"
 
 // The music commands the window sent, in order.
 inline std::vector<std::string>& MusicLog() {
@@ -26,17 +28,25 @@ inline std::uint32_t RecordMusic(const char* command, char*, std::uint32_t, std:
 class FormFixture {
  public:
   FormFixture() : form((MusicLog().clear(), &RecordMusic), state) {
+    // A click runs the button's `released`, then its `clicked` connections in the order
+    // they were made: the window's own handler first, so the one made here runs once the
+    // Start handler, and the run loop with it, has returned.
+    QObject::connect(form.cmdRun, &QAbstractButton::released, &form, [this] { ++startDepth_; });
+    QObject::connect(form.cmdRun, &QAbstractButton::clicked, &form, [this] { --startDepth_; });
     form.show();
     form.activateWindow();
     (void)QTest::qWaitForWindowActive(&form);
   }
+
+  // Whether the Start handler, and the run loop it entered, is on the stack.
+  bool InStart() const { return startDepth_ > 0; }
 
   // Presses Start, runs `body` from inside the run loop, then presses Pause unless the
   // body already ended the loop. Returns when the loop has ended.
   void DuringLoop(const std::function<void()>& body) {
     QTimer::singleShot(0, &form, [this, body] {
       body();
-      if (form.Running) QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+      if (form.logic.Running) QTest::mouseClick(form.cmdStop, Qt::LeftButton);
     });
     QTest::mouseClick(form.cmdRun, Qt::LeftButton);
   }
@@ -57,7 +67,7 @@ class FormFixture {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
       while (next < steps.size() && steps[next].ready()) steps[next++].act();
-      if ((next == steps.size() || elapsed.elapsed() > timeoutMs) && form.Running) {
+      if ((next == steps.size() || elapsed.elapsed() > timeoutMs) && form.logic.Running) {
         poll.stop();
         QTest::mouseClick(form.cmdStop, Qt::LeftButton);
       }
@@ -80,5 +90,8 @@ class FormFixture {
   }
 
   game::GameState state;
-  Form1 form;
+  app::Form1Window form;
+
+ private:
+  int startDepth_ = 0;
 };

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,7 +13,8 @@
 #include <vector>
 
 #include "game/Design.h"
-#include "platform/Pictures.h"
+#include "render/Bitmap.h"
+#include "render/Pictures.h"
 #include "render/PixelImage.h"
 #include "tools/art/ArtSource.h"
 
@@ -45,8 +45,8 @@ std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 // The picture as the program reads it.
 PixelImage DecodeAsset(const std::string& name) {
-  PixelImage image =
-      platform::LoadPicture(QString::fromStdString(std::string(VARLO_ASSETS_DIR) + "/" + name));
+  const std::vector<std::uint8_t> file = ReadAsset(name);
+  PixelImage image = render::DecodeBitmap(file);
   if (image.width == 0) ADD_FAILURE() << name << " does not decode";
   return image;
 }
@@ -86,6 +86,11 @@ TEST(ArtFiles, AreBottomUp24BitBitmapsOfTheirExactSize) {
     EXPECT_EQ(image.width, f.width);
     EXPECT_EQ(image.height, f.height);
   }
+}
+
+TEST(ArtFiles, AreThePicturesBuiltIntoTheProgram) {
+  EXPECT_EQ(render::SpriteSheetPicture(), DecodeAsset("sprites.bmp"));
+  EXPECT_EQ(render::GrassTilePicture(), DecodeAsset("tile.bmp"));
 }
 
 // Visits each of the eight cells: sprite at (64 * frame, 32 * facing), its silhouette

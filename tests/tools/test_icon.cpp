@@ -33,7 +33,9 @@ TEST(DesktopIcon, OpaqueExactlyWhereTheFrontFacingSilhouetteIs) {
       const bool inside = (sheet.pixel(silhouetteLeft + x, top + y) & 0xFFFFFFu) == 0xFFFFFFu;
       const QRgb pixel = icon.pixel(x, y);
       ASSERT_EQ(qAlpha(pixel), inside ? 255 : 0) << x << "," << y;
-      if (inside) EXPECT_NE(pixel & 0xFFFFFFu, 0xFFFFFFu) << "no pure white in the character";
+      if (inside) {
+        EXPECT_NE(pixel & 0xFFFFFFu, 0xFFFFFFu) << "no pure white in the character";
+      }
       opaque += inside;
     }
   }

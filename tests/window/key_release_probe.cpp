@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <cstdio>
 
-#include "app/Form1.h"
+#include "app/Form1Window.h"
 #include "platform/X11Keyboard.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ReleaseLogger : public QObject {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   platform::EnableDetectableAutoRepeat();
-  Form1 form(&NoMusic);
+  app::Form1Window form(&NoMusic);
   ReleaseLogger logger;
   form.Front->installEventFilter(&logger);
   form.show();

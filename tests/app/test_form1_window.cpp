@@ -25,14 +25,14 @@ void ChooseOption(QRadioButton* option) {
 
 QRect ToQRect(const design::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 
-bool ViewIsAllWhite(const Form1& form) {
-  const auto pixels = form.Front->Image().Pixels();
+bool ViewIsAllWhite(const app::Form1Window& form) {
+  const auto pixels = form.logic.Front.Image().Pixels();
   return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
 }
 
 TEST(Form1Design, WindowAndControlsAsDesigned) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   EXPECT_EQ(form.windowTitle(), "Control Varlo");
   EXPECT_EQ(form.size(), QSize(design::kClientWidth, design::kClientHeight));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // not resizable
@@ -43,30 +43,29 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
     QWidget* widget;
     QRect geometry;
     QString caption;
-    bool visible;
   };
-  const QPoint player(design::kPicPlayerPlace.x, design::kPicPlayerPlace.y);
-  const QPoint tile(design::kPicTilePlace.x, design::kPicTilePlace.y);
   const Control controls[] = {
-      {form.Front, ToQRect(design::kFront), {}, true},
-      {form.optPlod, ToQRect(design::kOptPlod), "Plod", true},
-      {form.optWalk, ToQRect(design::kOptWalk), "Walk", true},
-      {form.optRun, ToQRect(design::kOptRun), "Run", true},
-      {form.cmdRun, ToQRect(design::kCmdRun), "&Start", true},
-      {form.cmdStop, ToQRect(design::kCmdStop), "&Pause", true},
-      {form.picPlayer, QRect(player, QSize(design::kSheetWidth, design::kSheetHeight)), {}, true},
-      {form.picTile[0], QRect(tile, QSize(design::kTileSize, design::kTileSize)), {}, false},
+      {form.Front, ToQRect(design::kFront), {}},         {form.optPlod, ToQRect(design::kOptPlod), "Plod"},
+      {form.optWalk, ToQRect(design::kOptWalk), "Walk"}, {form.optRun, ToQRect(design::kOptRun), "Run"},
+      {form.cmdRun, ToQRect(design::kCmdRun), "&Start"}, {form.cmdStop, ToQRect(design::kCmdStop), "&Pause"},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.widget->objectName().toStdString());
     EXPECT_EQ(c.widget->geometry(), c.geometry);
-    EXPECT_EQ(c.widget->isVisible(), c.visible);
+    EXPECT_TRUE(c.widget->isVisible());
     if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
       EXPECT_EQ(button->text(), c.caption);
     }
   }
-  EXPECT_FALSE(form.Back->isVisible());
-  EXPECT_FALSE(form.rect().intersects(form.picPlayer->geometry()));  // never seen
+  // The hidden surfaces (buffer, sprite sheet, tile) are never seen: they are no widgets,
+  // and nothing the window shows lies outside its design's rectangle.
+  const auto children = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(children.size(), std::size(controls));
+  for (const QWidget* child : children) EXPECT_TRUE(form.rect().contains(child->geometry()));
+  EXPECT_EQ(form.logic.picPlayer.Image().width, design::kSheetWidth);
+  EXPECT_EQ(form.logic.picPlayer.Image().height, design::kSheetHeight);
+  EXPECT_EQ(form.logic.picTile[0].Image().width, design::kTileSize);
+  EXPECT_EQ(form.logic.picTile[0].Image().height, design::kTileSize);
   EXPECT_TRUE(form.optWalk->isChecked());
   EXPECT_FALSE(form.optRun->isChecked());
   EXPECT_FALSE(form.optPlod->isChecked());
@@ -77,7 +76,7 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
 
 TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   EXPECT_EQ(QApplication::focusWidget(), form.Front);
   const std::vector<QWidget*> order = {form.cmdRun, form.cmdStop, form.optWalk, form.Front};
   QWidget* nobody = nullptr;  // key events to whatever has the focus
@@ -85,44 +84,42 @@ TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
     QTest::keyClick(nobody, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
   }
-  EXPECT_EQ(form.picPlayer->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(Form1Load, OpensAndPlaysTheTuneThenSetsUp) {
   Fixture f;
   EXPECT_EQ(MusicLog(), (std::vector<std::string>{"open tune.mid type sequencer alias tune", "play tune"}));
-  const game::GameState& s = f.form.State();
-  EXPECT_EQ(f.form.Speed, 10);
+  const game::GameState& s = f.state;
+  EXPECT_EQ(f.form.logic.Speed, 10);
   EXPECT_EQ(s.MoveDelay, 10);
-  EXPECT_EQ(f.form.Back->ScaleWidth(), static_cast<float>(design::kFront.width));
-  EXPECT_EQ(f.form.Back->ScaleHeight(), static_cast<float>(design::kFront.height));
-  EXPECT_EQ(f.form.Back->pos(), QPoint(0, 0));
-  EXPECT_EQ(s.BackDC, f.form.Back->hDC());
-  EXPECT_EQ(s.FrontDC, f.form.Front->hDC());
-  EXPECT_EQ(s.PlayerDC, f.form.picPlayer->hDC());
-  EXPECT_EQ(s.TileDC, f.form.picTile[0]->hDC());
+  EXPECT_EQ(f.form.logic.Back.ScaleWidth(), static_cast<float>(design::kFront.width));
+  EXPECT_EQ(f.form.logic.Back.ScaleHeight(), static_cast<float>(design::kFront.height));
+  EXPECT_EQ(s.BackDC, f.form.logic.Back.hDC());
+  EXPECT_EQ(s.FrontDC, f.form.logic.Front.hDC());
+  EXPECT_EQ(s.PlayerDC, f.form.logic.picPlayer.hDC());
+  EXPECT_EQ(s.TileDC, f.form.logic.picTile[0].hDC());
   EXPECT_NE(s.BackDC, 0);
   EXPECT_EQ(s.TileWidth, design::kTileSize);
   EXPECT_EQ(s.TileHeight, design::kTileSize);
   EXPECT_EQ(s.PlayerX, 0.0f);
   EXPECT_EQ(s.PlayerY, 0.0f);
-  EXPECT_FALSE(f.form.Running);
-  EXPECT_FALSE(f.form.LoopRunning());
+  EXPECT_FALSE(f.form.logic.Running);
+  EXPECT_TRUE(ViewIsAllWhite(f.form));  // loading runs no pass of the loop
 }
 
 TEST(Form1Buttons, StartAndPauseSwapTheButtonsAndDrive) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   bool sawRunning = false;
   f.DuringLoop([&] {
-    sawRunning = form.Running && form.LoopRunning();
+    sawRunning = form.logic.Running && f.InStart();
     EXPECT_FALSE(form.cmdRun->isEnabled());
     EXPECT_TRUE(form.cmdStop->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), form.Front);
   });
   EXPECT_TRUE(sawRunning);
-  EXPECT_FALSE(form.Running);
-  EXPECT_FALSE(form.LoopRunning());
+  EXPECT_FALSE(form.logic.Running);
+  EXPECT_FALSE(f.InStart());
   EXPECT_TRUE(form.cmdRun->isEnabled());
   EXPECT_FALSE(form.cmdStop->isEnabled());
   EXPECT_FALSE(ViewIsAllWhite(form));  // frames were drawn
@@ -131,7 +128,7 @@ TEST(Form1Buttons, StartAndPauseSwapTheButtonsAndDrive) {
 TEST(Form1Buttons, PauseBeforeAnyStartOnlySwapsTheButtons) {
   Fixture f;
   QTest::mouseClick(f.form.cmdStop, Qt::LeftButton);
-  EXPECT_FALSE(f.form.Running);
+  EXPECT_FALSE(f.form.logic.Running);
   EXPECT_TRUE(f.form.cmdRun->isEnabled());
   EXPECT_FALSE(f.form.cmdStop->isEnabled());
   EXPECT_TRUE(ViewIsAllWhite(f.form));
@@ -139,26 +136,26 @@ TEST(Form1Buttons, PauseBeforeAnyStartOnlySwapsTheButtons) {
 
 TEST(Form1Buttons, AccessKeysPressStartAndPause) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   bool sawLoop = false;
   // Alt+P goes in from inside the loop that Alt+S started.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-    if (form.LoopRunning() && !sawLoop) {
+    if (f.InStart() && !sawLoop) {
       sawLoop = true;
       QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
     }
   });
   poll.start(10);
   QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-  EXPECT_TRUE(Fixture::WaitUntil([&] { return sawLoop && !form.LoopRunning(); }));
+  EXPECT_TRUE(Fixture::WaitUntil([&] { return sawLoop && !f.InStart(); }));
   EXPECT_TRUE(form.cmdRun->isEnabled());
   EXPECT_FALSE(form.cmdStop->isEnabled());
 }
 
 TEST(Form1Options, ChosenWhileStoppedStoresThePaceAndDrawsNothing) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   struct Case {
     QRadioButton* option;
     std::int16_t delay;
@@ -166,67 +163,71 @@ TEST(Form1Options, ChosenWhileStoppedStoresThePaceAndDrawsNothing) {
   const Case cases[] = {{form.optRun, 1}, {form.optPlod, 20}, {form.optWalk, 10}};
   for (const Case& c : cases) {
     ChooseOption(c.option);
-    EXPECT_EQ(form.Speed, c.delay);
-    EXPECT_EQ(form.State().MoveDelay, c.delay);
+    EXPECT_EQ(form.logic.Speed, c.delay);
+    EXPECT_EQ(f.state.MoveDelay, c.delay);
     EXPECT_EQ(QApplication::focusWidget(), form.Front);
   }
-  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.logic.Running);
   EXPECT_TRUE(ViewIsAllWhite(form));
 }
 
 TEST(Form1Options, ChosenWhileRunningApplyAtOnceAndNestingStaysBounded) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   f.DuringLoop([&] {
     f.state.PlayerX = 40.0f;
     f.state.Direction = game::kFacingRight;
     ChooseOption(form.optPlod);  // returns: the loop below goes on
-    EXPECT_EQ(form.State().MoveDelay, 20);
-    EXPECT_TRUE(form.Running);
+    EXPECT_EQ(f.state.MoveDelay, 20);
+    EXPECT_TRUE(form.logic.Running);
     EXPECT_EQ(QApplication::focusWidget(), form.Front);
     EXPECT_EQ(f.state.PlayerX, 40.0f);
     EXPECT_EQ(f.state.Direction, game::kFacingRight);
     // Thousands of choices: each returns at once, none stacks another loop.
     QRadioButton* options[] = {form.optRun, form.optWalk, form.optPlod};
     for (int i = 0; i < 3000; ++i) ChooseOption(options[i % 3]);
-    EXPECT_EQ(form.State().MoveDelay, 20);
-    EXPECT_TRUE(form.LoopRunning());
+    EXPECT_EQ(f.state.MoveDelay, 20);
+    EXPECT_TRUE(f.InStart());
   });
-  EXPECT_FALSE(form.LoopRunning());
+  EXPECT_FALSE(f.InStart());
 }
 
 TEST(Form1Keys, ViewKeepsTheKeyTable) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   QTest::keyPress(form.Front, Qt::Key_Right);
-  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
+  EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
   // An auto-repeat release is not the key coming up.
   QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
   QApplication::sendEvent(form.Front, &repeatRelease);
-  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
+  EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
   QTest::keyRelease(form.Front, Qt::Key_Right);
-  EXPECT_FALSE(form.Keys.IsHeld(game::kKeyRight));
+  EXPECT_FALSE(form.logic.Keys.IsHeld(game::kKeyRight));
 
-  const std::pair<Qt::Key, int> codes[] = {{Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Up, 38},
-                                           {Qt::Key_Down, 40},   {Qt::Key_A, 65},    {Qt::Key_F1, 112}};
+  const std::pair<Qt::Key, int> codes[] = {
+      {Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Up, 38}, {Qt::Key_Down, 40}, {Qt::Key_A, 65}};
   for (const auto& [key, code] : codes) {
     QTest::keyPress(form.Front, key);
-    EXPECT_TRUE(form.Keys.IsHeld(code)) << code;
+    EXPECT_TRUE(form.logic.Keys.IsHeld(code)) << code;
     QTest::keyRelease(form.Front, key);
-    EXPECT_FALSE(form.Keys.IsHeld(code)) << code;
+    EXPECT_FALSE(form.logic.Keys.IsHeld(code)) << code;
   }
+  // A key without a code (a function key) is not recorded at all.
+  QTest::keyPress(form.Front, Qt::Key_F1);
+  EXPECT_EQ(form.logic.Keys, game::KeyTable{});
+  QTest::keyRelease(form.Front, Qt::Key_F1);
 }
 
 TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocusDoesNot) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   QWidget* focused = nullptr;  // keys go wherever the focus is
   // Focus moving to a control of the window: the key comes up there, unseen by the view.
   QTest::keyPress(focused, Qt::Key_Right);
   form.cmdRun->setFocus();
   QTest::keyRelease(focused, Qt::Key_Right);
-  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyRight));
-  form.Front->SetFocus();
+  EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
+  form.Front->setFocus();
 
   // Another window taking the keyboard: every key of the table comes up.
   QTest::keyPress(focused, Qt::Key_Down);
@@ -236,13 +237,13 @@ TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocus
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   QTest::keyRelease(focused, Qt::Key_Down);
-  for (int code = 0; code < game::KeyTable::kSize; ++code) EXPECT_FALSE(form.Keys.IsHeld(code)) << code;
+  for (int code = 0; code < game::KeyTable::kSize; ++code) EXPECT_FALSE(form.logic.Keys.IsHeld(code)) << code;
 
   // Back on the window, keys are recorded as before.
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyPress(form.Front, Qt::Key_Left);
-  EXPECT_TRUE(form.Keys.IsHeld(game::kKeyLeft));
+  EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyLeft));
 }
 
 TEST(Form1Keys, HeldArrowRightAfterStartMovesAndTurns) {
@@ -262,7 +263,7 @@ TEST(Form1Keys, HeldArrowRightAfterStartMovesAndTurns) {
 
 TEST(Form1Keys, EscapeHeldAtStartRunsExactlyOnePass) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   QTest::keyPress(form.Front, Qt::Key_Escape);  // down on the view, not yet up
   int paints = 0;
   struct PaintCounter : QObject {
@@ -277,7 +278,7 @@ TEST(Form1Keys, EscapeHeldAtStartRunsExactlyOnePass) {
   QTest::mouseClick(form.cmdRun, Qt::LeftButton);
   form.Front->removeEventFilter(&counter);
   EXPECT_EQ(paints, 1);
-  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.logic.Running);
   EXPECT_FALSE(form.cmdRun->isEnabled());  // Escape leaves the buttons alone
   EXPECT_TRUE(form.cmdStop->isEnabled());
   EXPECT_FALSE(ViewIsAllWhite(form));
@@ -285,7 +286,7 @@ TEST(Form1Keys, EscapeHeldAtStartRunsExactlyOnePass) {
 
 TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   QTimer::singleShot(0, &form, [&] {
     f.state.PlayerX = 30.0f;
     f.state.Direction = game::kFacingLeft;
@@ -293,7 +294,7 @@ TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
     QTest::keyPress(form.Front, Qt::Key_Escape);
   });
   QTest::mouseClick(form.cmdRun, Qt::LeftButton);  // returns once Escape ended the loop
-  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form.logic.Running);
   EXPECT_FALSE(form.cmdRun->isEnabled());
   QTest::keyRelease(form.Front, Qt::Key_Escape);
   QTest::mouseClick(form.cmdStop, Qt::LeftButton);
@@ -326,7 +327,7 @@ struct PaintsAndPasses : QObject {
 
 TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
   Fixture f;
-  Form1& form = f.form;
+  app::Form1Window& form = f.form;
   FakeClock clock(5000);  // moves only when told
   PaintsAndPasses count(form.Front);
   int paints = 0;  // paints when a step began
@@ -341,14 +342,14 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
       {[&] { return count.passes >= 3; },
        [&] {
          EXPECT_EQ(count.paints, 1) << "the first pass presents, the next ones show the same";
-         shown = form.Front->Image();
+         shown = form.logic.Front.Image();
          mark();
          clock.Advance(500);  // steps fall due with no arrow held: nothing to show
        }},
       {passesGoneBy(20),
        [&] {
          EXPECT_EQ(count.paints, paints);
-         EXPECT_EQ(form.Front->Image().Pixels(), shown.Pixels());
+         EXPECT_EQ(form.logic.Front.Image().Pixels(), shown.Pixels());
          f.state.PlayerX = 10.4f;  // drawn at 10: a new picture
          mark();
        }},

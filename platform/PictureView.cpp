@@ -1,4 +1,4 @@
-#include "platform/PictureBox.h"
+#include "platform/PictureView.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/Rounding.h"
 #include "platform/KeyCodes.h"
 
 namespace platform {
@@ -14,36 +13,18 @@ namespace platform {
 using render::Pixel;
 using render::PixelImage;
 
-PictureBox::PictureBox(Pixel background, QWidget* parent)
-    : QWidget(parent), background_(background), handle_(render::RegisterImage(&image_)) {
+PictureView::PictureView(const render::PictureBox& surface, QWidget* parent)
+    : QWidget(parent), surface_(surface) {
   // Every paint covers the whole widget with the image: no background erase needed.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
-  resize(0, 0);
+  resize(surface.Image().width, surface.Image().height);
 }
 
-PictureBox::~PictureBox() { render::ReleaseImage(handle_); }
-
-void PictureBox::SetPicture(PixelImage picture) {
-  image_ = std::move(picture);
-  resize(image_.width, image_.height);
-  update();
-}
-
-void PictureBox::Move(float left, float top, float width, float height) {
-  const int w = std::max(game::RoundToInt(width), 0);
-  const int h = std::max(game::RoundToInt(height), 0);
-  image_.Resize(w, h, background_);
-  setGeometry(game::RoundToInt(left), game::RoundToInt(top), w, h);
-}
-
-void PictureBox::Refresh() { repaint(); }
-
-void PictureBox::Refresh(const QRect& area) { repaint(area & rect()); }
-
-void PictureBox::paintEvent(QPaintEvent* event) {
-  const QRect area = event->rect() & QRect(0, 0, image_.width, image_.height);
+void PictureView::paintEvent(QPaintEvent* event) {
+  const PixelImage& image = surface_.Image();
+  const QRect area = event->rect() & QRect(0, 0, image.width, image.height);
   if (area.isEmpty()) return;
   QPainter painter(this);
   const qreal ratio = devicePixelRatioF();
@@ -59,8 +40,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     return;
   }
   // The pixel words are 0xFFRRGGBB, which is RGB32's own layout: shown without a copy.
-  const QImage view(reinterpret_cast<const uchar*>(image_.storage.data()), image_.width, image_.height,
-                    image_.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(image.storage.data()), image.width, image.height,
+                    image.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
   // On any other scaled display each pixel still becomes a crisp block, never a blur.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(area, view, area);
@@ -92,8 +73,9 @@ void EnlargeRow(const Pixel* source, int count, Pixel* out, int block) {
 
 }  // namespace
 
-void PictureBox::Enlarge(const QRect& area, int block) {
-  const QSize size(image_.width * block, image_.height * block);
+void PictureView::Enlarge(const QRect& area, int block) {
+  const PixelImage& image = surface_.Image();
+  const QSize size(image.width * block, image.height * block);
   if (enlarged_.size() != size) enlarged_ = QImage(size, QImage::Format_RGB32);
   uchar* bits = enlarged_.bits();  // detaches once, not once per row
   const qsizetype bytesPerLine = enlarged_.bytesPerLine();
@@ -101,18 +83,18 @@ void PictureBox::Enlarge(const QRect& area, int block) {
   for (int y = area.top(); y <= area.bottom(); ++y) {
     uchar* first =
         bits + (y * block) * bytesPerLine + area.left() * block * static_cast<qsizetype>(sizeof(Pixel));
-    EnlargeRow(image_.row(y) + area.left(), area.width(), reinterpret_cast<Pixel*>(first), block);
+    EnlargeRow(image.row(y) + area.left(), area.width(), reinterpret_cast<Pixel*>(first), block);
     for (int copy = 1; copy < block; ++copy) std::memcpy(first + copy * bytesPerLine, first, rowBytes);
   }
 }
 
-void PictureBox::keyPressEvent(QKeyEvent* event) {
+void PictureView::keyPressEvent(QKeyEvent* event) {
   const int code = KeyCodeFromQt(event->key());
   if (code < 0) return QWidget::keyPressEvent(event);
   emit KeyDown(code, ShiftStateFromQt(event->modifiers()));
 }
 
-void PictureBox::keyReleaseEvent(QKeyEvent* event) {
+void PictureView::keyReleaseEvent(QKeyEvent* event) {
   // Auto-repeat sends release/press pairs while a key is held; the key is still down.
   if (event->isAutoRepeat()) return;
   const int code = KeyCodeFromQt(event->key());

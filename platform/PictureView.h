@@ -1,0 +1,42 @@
+#pragma once
+// A picture surface on screen: a widget that shows a surface's image pixel for pixel and
+// reports the keys pressed on it.
+
+#include <QImage>
+#include <QWidget>
+
+#include "render/PictureBox.h"
+
+namespace platform {
+
+class PictureView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Shows `surface`, which must outlive the widget. Borderless, the surface's size; it
+  // does not take the keyboard focus unless allowed with setFocusPolicy.
+  PictureView(const render::PictureBox& surface, QWidget* parent);
+
+ signals:
+  // A key went down or up on the view: key code 0..255 and the modifier state (1 Shift,
+  // 2 Ctrl, 4 Alt). Keys without a code are not reported.
+  void KeyDown(int keyCode, int shift);
+  void KeyUp(int keyCode, int shift);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // The view shows no focus mark, so gaining or losing the focus repaints nothing.
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
+
+ private:
+  // Copies `area` of the image into enlarged_, each pixel as a block x block square.
+  void Enlarge(const QRect& area, int block);
+
+  const render::PictureBox& surface_;
+  QImage enlarged_;  // the image in device pixels, on displays with a whole scale factor > 1
+};
+
+}  // namespace platform
