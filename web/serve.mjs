@@ -1,0 +1,47 @@
+// Serves a folder of static files on 127.0.0.1, for trying the site and for the browser
+// tests:  node web/serve.mjs FOLDER [PORT]   (PORT 0 picks a free one; the URL is printed).
+// Any static host serves the site the same way: it needs no headers of its own.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize, sep } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.mid': 'audio/midi',
+  '.sf2': 'application/octet-stream',
+  '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png',
+};
+
+// Starts serving `folder`; resolves to the server, listening.
+export function serve(folder, port = 0) {
+  const root = normalize(folder + sep);
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (!file.startsWith(root)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [folder, port = '8000'] = process.argv.slice(2);
+  const server = await serve(folder, Number(port));
+  console.log(`Serving ${folder} at http://127.0.0.1:${server.address().port}/ (Ctrl+C to stop)`);
+}
