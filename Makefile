@@ -2,11 +2,13 @@
 # is missing first.
 
 BUILD_DIR ?= build
+WEB_DIR ?= build-web
+WEB_PORT ?= 8000
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
-BUILD_DIRS := $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
+BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
@@ -23,14 +25,15 @@ PACKAGES := build-essential cmake pkg-config \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
-	dpkg-dev lintian desktop-file-utils appstream
+	dpkg-dev lintian desktop-file-utils appstream \
+	emscripten chromium
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The Python scripts (tests, soak, benchmarks, tools) import their shared fixtures from here.
 PYTHON := PYTHONPATH=$(CURDIR)/tests/support /usr/bin/python3 -W ignore::ResourceWarning
 
-.PHONY: all deps configure build run test test-sanitize fuzz soak bench package screenshot lint clean
+.PHONY: all deps configure build run web-site web test test-sanitize fuzz soak bench package screenshot lint clean
 
 all: build
 
@@ -44,9 +47,20 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+	@# Node.js and npm build and test the browser edition: Debian's own where the machine has
+	@# neither command (a machine with another Node.js keeps it).
+	@for tool in node:nodejs npm:npm; do \
+	  command -v $${tool%%:*} > /dev/null || { echo "Installing: $${tool##*:}"; $(SUDO) apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $${tool##*:}; }; \
+	done
+	@node -e 'if (+process.versions.node.split(".")[0] < 18) { console.error("Node.js 18 or later is needed, found " + process.version); process.exit(1); }'
+
+# The npm packages, exactly as package-lock.json pins them.
+node_modules/.package-lock.json: package.json package-lock.json | deps
+	npm ci --no-audit --no-fund
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_WEB_SITE=$(abspath $(WEB_DIR))/site
 
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
@@ -55,7 +69,16 @@ build: configure
 run: build
 	$(BUILD_DIR)/varlo
 
-test: build
+# The browser edition: the static site in $(WEB_DIR)/site, built with Debian's emscripten.
+web-site: deps node_modules/.package-lock.json
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build $(WEB_DIR) -j$(JOBS)
+
+# Builds the site and serves it on 127.0.0.1 (any static host serves the same folder).
+web: web-site
+	node web/serve.mjs $(WEB_DIR)/site $(WEB_PORT)
+
+test: build web-site
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite, window tests included, built with AddressSanitizer and
