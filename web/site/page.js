@@ -142,11 +142,25 @@ class VarloPage {
     sorry.hidden = false;
     return;
   }
+  // The program opens tune.mid by that name: it is fetched alongside the program and put
+  // where the program looks, its working folder. A tune that does not load means silence.
+  const tune = fetch('tune.mid').then((response) => (response.ok ? response.arrayBuffer() : null), () => null);
   const page = new VarloPage(document.getElementById('Form1'));
+  const program = {
+    page,
+    music: new VarloMusic(),
+    preRun: [() => {
+      program.addRunDependency('tune.mid');
+      tune.then((bytes) => {
+        if (bytes) program.FS.writeFile('tune.mid', new Uint8Array(bytes));
+        program.removeRunDependency('tune.mid');
+      });
+    }],
+  };
   const script = document.createElement('script');
   script.src = 'varlo.js';
   script.onload = () => {
-    createVarlo({ page }).then((module) => page.attach(module), () => {
+    createVarlo(program).then((module) => page.attach(module), () => {
       page.window.hidden = true;
       sorry.hidden = false;
     });

@@ -1,0 +1,23 @@
+#include "web/PageTunePlayer.h"
+
+#include <emscripten/emscripten.h>
+
+// clang-format off
+EM_JS(void, MusicPlay, (const void* bytes, int size), {
+  Module.music.play(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, MusicStop, (), { Module.music.stop(); });
+// clang-format on
+
+namespace web {
+
+PageTunePlayer::~PageTunePlayer() { Stop(); }
+
+bool PageTunePlayer::Play() {
+  MusicPlay(tune_.data(), static_cast<int>(tune_.size()));
+  return true;
+}
+
+void PageTunePlayer::Stop() { MusicStop(); }
+
+}  // namespace web
