@@ -6,7 +6,10 @@
 #include "app/Form1Window.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
+#include "audio/MciDevices.h"
+#include "audio/Sequencer.h"
 #include "platform/ConsoleMessages.h"
+#include "platform/Diagnostics.h"
 #include "platform/DisplayCheck.h"
 #include "platform/FirstPaint.h"
 #include "platform/ScaleFactor.h"
@@ -22,6 +25,8 @@ int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>
   QGuiApplication::setDesktopFileName(QStringLiteral(VARLO_APP_ID));
   platform::EnableDetectableAutoRepeat();
   platform::KeepKeymapOnKeyboardSwitch();
+  platform::SayMusicDiagnostics();
+  audio::UseTunePlayers(audio::SequencerPlayers());
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.
   audio::HoldBackgroundLoading();

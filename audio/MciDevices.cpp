@@ -1,8 +1,10 @@
 #include "audio/MciDevices.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "audio/Diagnostics.h"
 #include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
 
@@ -31,9 +33,33 @@ MciError ReadError(ReadStatus status) {
   return MciError::kFileUnreadable;
 }
 
+// Why a candidate was not read, in words.
+std::string ReadProblem(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kOk:
+      break;
+    case ReadStatus::kNotFound:
+      return "not there";
+    case ReadStatus::kUnreadable:
+      return "not a regular file this user can read";
+    case ReadStatus::kTooLarge:
+      return "larger than the " + std::to_string(kMaxMidiFileBytes >> 20) + " MiB a tune may have";
+  }
+  return "unreadable";
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+std::mutex gPlayersMutex;
+TunePlayerFactory gPlayers;
+
 }  // namespace
 
-MciDevices::MciDevices(SequencerOptions options) : options_(std::move(options)) {}
+MciDevices::MciDevices(TunePlayerFactory players) : players_(std::move(players)) {}
 
 MciDevices::~MciDevices() { CloseAll(); }
 
@@ -51,22 +77,35 @@ MciError MciDevices::Execute(const MciCommand& command) {
   return MciError::kUnknownCommand;
 }
 
-bool MciDevices::IsOpen(const std::string& alias) const {
-  std::lock_guard lock(mutex_);
-  return devices_.count(AliasKey(alias)) != 0;
-}
-
 // Only finds, reads and checks the file: fast enough for a window that is starting up.
-// Everything slow happens on the sequencer's worker once the tune is played.
+// Everything slow happens in the player once the tune is played.
 MciError MciDevices::Open(const std::string& file, const std::string& alias) {
   const std::string key = AliasKey(alias);
   std::lock_guard lock(mutex_);
   if (devices_.count(key) != 0) return MciError::kAliasInUse;
-  FileBytes read = FindMediaFile(file, BareNameSearchDirs(), kMaxMidiFileBytes).read;
-  if (read.status != ReadStatus::kOk) return ReadError(read.status);
-  const MidiCheck check = CheckMidiFile(read.bytes);
-  if (!check.ok) return MciError::kNotMidiFile;
-  devices_.emplace(key, std::make_unique<Sequencer>(std::move(read.bytes), check.info.seconds, options_));
+  FoundFile found = FindMediaFile(file, BareNameSearchDirs(), kMaxMidiFileBytes);
+  for (const PassedOver& candidate : found.passedOver)
+    Diagnose(file + ": passed over " + candidate.path.string() + ": " + ReadProblem(candidate.status));
+  if (found.read.status != ReadStatus::kOk) {
+    if (found.read.status == ReadStatus::kTooLarge) {
+      Diagnose(file + ": refused " + found.path.string() + ": " + ReadProblem(found.read.status));
+    } else {
+      Diagnose(file + ": no tune: nothing by that name could be read");
+    }
+    return ReadError(found.read.status);
+  }
+  const MidiCheck check = CheckMidiFile(found.read.bytes);
+  if (!check.ok) {
+    Diagnose(file + ": refused " + found.path.string() + ": " + std::string(check.problem));
+    return MciError::kNotMidiFile;
+  }
+  std::unique_ptr<TunePlayer> player = players_ ? players_(std::move(found.read.bytes), check.info) : nullptr;
+  if (!player) {
+    Diagnose(file + ": no player for tunes in this program");
+    return MciError::kPlaybackFailed;
+  }
+  devices_.emplace(key, std::move(player));
+  Diagnose(file + ": opened " + found.path.string() + ", " + Seconds(check.info.seconds) + " long");
   return MciError::kNone;
 }
 
@@ -78,7 +117,7 @@ MciError MciDevices::Play(const std::string& alias) {
 }
 
 MciError MciDevices::Close(const std::string& alias) {
-  std::unique_ptr<Sequencer> closing;
+  std::unique_ptr<TunePlayer> closing;
   {
     std::lock_guard lock(mutex_);
     const auto found = devices_.find(AliasKey(alias));
@@ -86,25 +125,37 @@ MciError MciDevices::Close(const std::string& alias) {
     closing = std::move(found->second);
     devices_.erase(found);
   }
-  closing.reset();  // stops the sound; waits only briefly for the worker
+  closing.reset();  // stops the sound; waits only briefly for the player
   return MciError::kNone;
 }
 
 MciError MciDevices::CloseAll() {
-  std::map<std::string, std::unique_ptr<Sequencer>> closing;
+  std::map<std::string, std::unique_ptr<TunePlayer>> closing;
   {
     std::lock_guard lock(mutex_);
     closing.swap(devices_);
   }
-  // Ask every worker to stop before waiting on any of them.
-  for (auto& [alias, sequencer] : closing) sequencer->RequestStop();
+  // Ask every player to stop before waiting on any of them.
+  for (auto& [alias, player] : closing) player->Stop();
   closing.clear();
   return MciError::kNone;
 }
 
 MciDevices& ProcessDevices() {
-  static MciDevices devices;
+  static MciDevices devices([](std::vector<std::uint8_t> tune, const MidiFileInfo& info) {
+    TunePlayerFactory players;
+    {
+      std::lock_guard lock(gPlayersMutex);
+      players = gPlayers;
+    }
+    return players ? players(std::move(tune), info) : nullptr;
+  });
   return devices;
+}
+
+void UseTunePlayers(TunePlayerFactory players) {
+  std::lock_guard lock(gPlayersMutex);
+  gPlayers = std::move(players);
 }
 
 }  // namespace audio

@@ -1,6 +1,7 @@
 #include "audio/MediaSearch.h"
 
 #include <system_error>
+#include <utility>
 
 namespace audio {
 
@@ -23,14 +24,20 @@ std::vector<std::filesystem::path> BareNameSearchDirs() {
 FoundFile FindMediaFile(const std::string& name, const std::vector<std::filesystem::path>& searchDirs,
                         std::size_t maxBytes) {
   if (name.find('/') != std::string::npos || searchDirs.empty()) {
-    return FoundFile{name, ReadWholeFile(name, maxBytes)};
+    FoundFile given{name, ReadWholeFile(name, maxBytes), {}};
+    const ReadStatus status = given.read.status;
+    if (status == ReadStatus::kNotFound || status == ReadStatus::kUnreadable)
+      given.passedOver.push_back({name, status});
+    return given;
   }
+  std::vector<PassedOver> passedOver;
   bool anyExists = false;
   for (const std::filesystem::path& dir : searchDirs) {
-    FoundFile candidate{dir / name, ReadWholeFile(dir / name, maxBytes)};
+    FoundFile candidate{dir / name, ReadWholeFile(dir / name, maxBytes), {}};
     switch (candidate.read.status) {
       case ReadStatus::kOk:
       case ReadStatus::kTooLarge:
+        candidate.passedOver = std::move(passedOver);
         return candidate;
       case ReadStatus::kUnreadable:
         anyExists = true;
@@ -38,8 +45,9 @@ FoundFile FindMediaFile(const std::string& name, const std::vector<std::filesyst
       case ReadStatus::kNotFound:
         break;
     }
+    passedOver.push_back({std::move(candidate.path), candidate.read.status});
   }
-  FoundFile none{searchDirs.front() / name, {}};
+  FoundFile none{searchDirs.front() / name, {}, std::move(passedOver)};
   none.read.status = anyExists ? ReadStatus::kUnreadable : ReadStatus::kNotFound;
   return none;
 }

@@ -16,9 +16,16 @@ namespace audio {
 // folder <exe dir>/../share/varlo (the last two when the executable can be found).
 std::vector<std::filesystem::path> BareNameSearchDirs();
 
+// A candidate that could not be opened and read, and why.
+struct PassedOver {
+  std::filesystem::path path;
+  ReadStatus status;  // kNotFound or kUnreadable
+};
+
 struct FoundFile {
   std::filesystem::path path;  // the candidate read, or the first one when none could be
   FileBytes read;
+  std::vector<PassedOver> passedOver;  // the candidates tried that could not be read, in order
 };
 
 // A name with a directory part is read as given. A bare name is looked for in each search

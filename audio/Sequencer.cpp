@@ -5,27 +5,27 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
-#include "audio/FluidSynthLibrary.h"
 #include "audio/LoadingGate.h"
 
 namespace audio {
 namespace detail {
 
 // Everything a worker shares with the Sequencer that started it. The worker owns the
-// FluidSynth objects alone; the Sequencer only sets `cancel` and reads the result.
+// FluidSynth objects alone; the Sequencer only sets `cancel` and waits for `finished`.
 struct SequencerJob {
   std::shared_ptr<const std::vector<std::uint8_t>> midi;
-  double tuneSeconds = 0.0;
+  MidiFileInfo info;
   SequencerOptions options;
 
   std::atomic<bool> cancel{false};  // also read without the lock by the render loop
   std::mutex mutex;
   std::condition_variable changed;
   bool finished = false;
-  PlaybackOutcome outcome = PlaybackOutcome::kRunning;
 
   void RequestCancel() {
     {
@@ -42,10 +42,6 @@ namespace {
 
 using detail::SequencerJob;
 
-// Trivially destructible, so a worker still finishing while the process exits never
-// touches a destroyed object.
-std::atomic<int> gRunningWorkers{0};
-
 // The player needs a moment after the last note (it waits for silence and then two
 // seconds more); past this margin a tune that still has not ended is given up.
 constexpr double kEndMarginSeconds = 10.0;
@@ -54,6 +50,28 @@ constexpr double kEndMarginSeconds = 10.0;
 // switches off would keep it playing for ever: this long after the last event, whatever
 // still sounds is released.
 constexpr double kReleaseAfterEndSeconds = 1.0;
+
+// How a run ended, and why in words.
+struct RunEnd {
+  PlaybackOutcome outcome;
+  std::string why;
+};
+
+// The reason for the outcomes that need no details.
+std::string Why(PlaybackOutcome outcome) {
+  switch (outcome) {
+    case PlaybackOutcome::kPlayedToEnd:
+      return "tune ended: played to its end";
+    case PlaybackOutcome::kCancelled:
+      return "tune stopped";
+    case PlaybackOutcome::kTimedOut:
+      return "tune given up: the synthesizer did not report its end";
+    case PlaybackOutcome::kNoAudioOutput:
+      return "no sound output: the synthesizer could open neither a sound server nor a sound device";
+    default:
+      return "no music: the synthesizer could not be set up";
+  }
+}
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped (and the output closed, by the output) before the player, synthesizer and
@@ -86,40 +104,44 @@ bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* setting
   return ok;
 }
 
-PlaybackOutcome PlayJob(SequencerJob& job) {
-  if (!WaitForLoadingGate(job.cancel)) return PlaybackOutcome::kCancelled;
+RunEnd PlayJob(SequencerJob& job) {
+  if (!WaitForLoadingGate(job.cancel)) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
   const FluidSynthLibrary* library = LoadFluidSynth();
-  if (library == nullptr) return PlaybackOutcome::kNoSynthesizer;
+  if (library == nullptr) {
+    return {PlaybackOutcome::kNoSynthesizer,
+            "no synthesizer library: " VARLO_FLUIDSYNTH_SONAME " cannot be loaded"};
+  }
   const FluidSynthLibrary& fs = *library;
   const SoundOutput& output = *job.options.output;
   FluidChain chain(fs);
   chain.settings = fs.new_fluid_settings();
   if (!chain.settings || !ConfigureSynthesizer(fs, chain.settings) || !output.Configure(fs, chain.settings)) {
-    return PlaybackOutcome::kSetupFailed;
+    return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
   }
   chain.synth = fs.new_fluid_synth(chain.settings);
-  if (!chain.synth) return PlaybackOutcome::kSetupFailed;
-  if (job.cancel) return PlaybackOutcome::kCancelled;
+  if (!chain.synth) return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+  if (job.cancel) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
 
   // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
   if (fs.fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
-    return PlaybackOutcome::kNoSoundFont;
+    return {PlaybackOutcome::kNoSoundFont, "no SoundFont: " + job.options.soundFont + " cannot be loaded"};
   }
-  if (job.cancel) return PlaybackOutcome::kCancelled;
+  if (job.cancel) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
 
   chain.player = fs.new_fluid_player(chain.synth);
-  if (!chain.player) return PlaybackOutcome::kSetupFailed;
+  if (!chain.player) return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
-    return PlaybackOutcome::kSetupFailed;
+    return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
   }
   PlayerRun run(fs, chain.settings, chain.synth, chain.player, job);
-  return output.Play(run);
+  const PlaybackOutcome outcome = output.Play(run);
+  return {outcome, Why(outcome)};
 }
 
 void RunJob(const std::shared_ptr<SequencerJob>& job) {
-  PlaybackOutcome outcome = PlaybackOutcome::kSetupFailed;
+  std::optional<RunEnd> end;
   try {
-    outcome = PlayJob(*job);  // the chain is torn down before this returns
+    end = PlayJob(*job);  // the chain is torn down before this returns
   } catch (...) {
     // Nothing in the chain throws; a failed allocation just means no music.
   }
@@ -131,10 +153,14 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
   {
     std::lock_guard lock(job->mutex);
     job->finished = true;
-    job->outcome = outcome;
   }
   job->changed.notify_all();
-  gRunningWorkers.fetch_sub(1);
+  try {
+    if (!end) end = RunEnd{PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+    if (job->options.ended) job->options.ended(end->outcome, end->why);
+  } catch (...) {
+    // Short of memory even for the report: nothing is said.
+  }
 }
 
 }  // namespace
@@ -144,10 +170,14 @@ PlayerRun::PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* setting
     : fs(library), settings(settingsOf), synth(synthOf), player(playerOf), job_(job) {}
 
 PlaybackOutcome PlayerRun::Check(double seconds) {
+  if (!started_) {
+    started_ = true;
+    Diagnose("tune started");
+  }
   if (job_.cancel) return PlaybackOutcome::kCancelled;
   if (fs.fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::kPlayedToEnd;
-  if (seconds >= job_.tuneSeconds + kEndMarginSeconds) return PlaybackOutcome::kTimedOut;
-  if (!released_ && seconds >= job_.tuneSeconds + kReleaseAfterEndSeconds) {
+  if (seconds >= job_.info.seconds + kEndMarginSeconds) return PlaybackOutcome::kTimedOut;
+  if (!released_ && seconds >= job_.info.seconds + kReleaseAfterEndSeconds) {
     fs.fluid_synth_all_notes_off(synth, -1);
     released_ = true;
   }
@@ -190,53 +220,44 @@ PlaybackOutcome AudioDeviceOutput::Play(PlayerRun& run) const {
   return outcome;
 }
 
-Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, SequencerOptions options)
+Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, const MidiFileInfo& info, SequencerOptions options)
     : midi_(std::make_shared<const std::vector<std::uint8_t>>(std::move(midiBytes))),
-      tuneSeconds_(tuneSeconds),
+      info_(info),
       options_(std::move(options)) {}
 
-Sequencer::~Sequencer() { Stop(); }
+Sequencer::~Sequencer() { Finish(); }
 
 bool Sequencer::Play() {
-  Stop();
+  Finish();
   auto job = std::make_shared<SequencerJob>();
   job->midi = midi_;
-  job->tuneSeconds = tuneSeconds_;
+  job->info = info_;
   job->options = options_;
-  gRunningWorkers.fetch_add(1);
   try {
     std::thread(RunJob, job).detach();
   } catch (const std::system_error&) {
-    gRunningWorkers.fetch_sub(1);
     return false;
   }
   job_ = std::move(job);
   return true;
 }
 
-void Sequencer::RequestStop() {
+void Sequencer::Stop() {
   if (job_) job_->RequestCancel();
 }
 
-void Sequencer::Stop() {
+void Sequencer::Finish() {
   if (!job_) return;
   job_->RequestCancel();
   // A worker still busy after this wait keeps its own reference and finishes alone.
-  WaitUntilFinished(options_.stopWait);
-}
-
-bool Sequencer::WaitUntilFinished(std::chrono::milliseconds timeout) {
-  if (!job_) return true;
   std::unique_lock lock(job_->mutex);
-  return job_->changed.wait_for(lock, timeout, [this] { return job_->finished; });
+  job_->changed.wait_for(lock, options_.stopWait, [this] { return job_->finished; });
 }
 
-PlaybackOutcome Sequencer::Outcome() const {
-  if (!job_) return PlaybackOutcome::kNotStarted;
-  std::lock_guard lock(job_->mutex);
-  return job_->outcome;
+TunePlayerFactory SequencerPlayers(SequencerOptions options) {
+  return [options](std::vector<std::uint8_t> tune, const MidiFileInfo& info) -> std::unique_ptr<TunePlayer> {
+    return std::make_unique<Sequencer>(std::move(tune), info, options);
+  };
 }
-
-int Sequencer::RunningWorkers() { return gRunningWorkers.load(); }
 
 }  // namespace audio

@@ -1,22 +1,28 @@
 #pragma once
-// Plays one MIDI tune through FluidSynth on a background worker thread.
+// Plays one MIDI tune through FluidSynth on a background worker thread: the desktop
+// program's tune player.
 //
 // The constructor only stores the (already checked) file bytes. Play() starts a worker
-// that waits for the loading gate (LoadingGate.h), loads the FluidSynth library on first
-// use, builds the whole chain (settings, synthesizer, SoundFont, player), plays the tune
-// once from its beginning on the options' sound output (the audio device unless told
-// otherwise) and tears everything down when it ends. Stop() asks the worker to cancel
-// and waits only briefly for it: a worker busy loading a SoundFont or opening an audio
-// device finishes its teardown on its own, touching nothing but the state it shares with
-// this object. No FluidSynth object is ever used by two threads.
+// that waits for the loading gate (LoadingGate.h), makes sure the process has the memory
+// the synthesizer needs, loads the FluidSynth library on first use, builds the whole chain
+// (settings, synthesizer, SoundFont, player), plays the tune once from its beginning on
+// the options' sound output (the audio device unless told otherwise), tears everything
+// down when it ends and reports how the run ended. Stop() asks the worker to cancel;
+// destroying the sequencer also waits briefly for it: a worker busy loading a SoundFont or
+// opening an audio device finishes its teardown on its own, touching nothing but the state
+// it shares with this object. No FluidSynth object is ever used by two threads.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/Diagnostics.h"
 #include "audio/FluidSynthLibrary.h"
+#include "audio/MidiFile.h"
+#include "audio/TunePlayer.h"
 
 namespace audio {
 
@@ -26,17 +32,17 @@ struct SequencerJob;
 
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-// What the most recent worker did, as far as it got.
+// How a worker's run ended, or that it has not yet.
 enum class PlaybackOutcome {
-  kNotStarted,     // Play() was never called
-  kRunning,        // the worker has not finished yet
-  kPlayedToEnd,    // the player reached the end of the tune
-  kCancelled,      // Stop() (or a new Play()) ended it early
-  kTimedOut,       // the player never reported its end; given up after a safety margin
-  kNoSoundFont,    // the SoundFont could not be loaded
-  kNoAudioOutput,  // the audio driver or WAV writer could not be created
-  kSetupFailed,    // FluidSynth refused settings, synthesizer, player or tune
-  kNoSynthesizer,  // the FluidSynth library could not be loaded
+  kRunning,          // the run goes on
+  kPlayedToEnd,      // the player reached the end of the tune
+  kCancelled,        // Stop() (or a new Play()) ended it early
+  kTimedOut,         // the player never reported its end; given up after a safety margin
+  kNoSoundFont,      // the SoundFont could not be loaded
+  kNoAudioOutput,    // the sound output could not be opened (no sound server or device)
+  kSetupFailed,      // FluidSynth refused settings, synthesizer, player or tune
+  kNoSynthesizer,    // the FluidSynth library could not be loaded
+  kNotEnoughMemory,  // the process may not map the memory the synthesizer would need
 };
 
 // A tune being played: what a sound output needs to drive the player to its end.
@@ -51,9 +57,10 @@ class PlayerRun {
   fluid_player_t* player;  // loaded with the tune, not yet started
 
   // Where playback stands once `seconds` of sound have been made: kRunning while it goes
-  // on; kCancelled, kPlayedToEnd or kTimedOut once it is over. A second after the tune's
-  // last event, whatever still sounds is released (a note the file never switches off
-  // would keep the player going for ever); ten seconds after it, the run is given up.
+  // on; kCancelled, kPlayedToEnd or kTimedOut once it is over. The first check is the
+  // moment the tune starts. A second after the tune's last event, whatever still sounds
+  // is released (a note the file never switches off would keep the player going for
+  // ever); ten seconds after it, the run is given up.
   PlaybackOutcome Check(double seconds);
 
   // Waits up to `timeout`, or until the run is cancelled.
@@ -61,6 +68,7 @@ class PlayerRun {
 
  private:
   detail::SequencerJob& job_;
+  bool started_ = false;
   bool released_ = false;
 };
 
@@ -84,45 +92,46 @@ class AudioDeviceOutput : public SoundOutput {
   PlaybackOutcome Play(PlayerRun& run) const override;
 };
 
+// Told, as a worker's last act, how its run ended and why in words (one line).
+using RunEnded = std::function<void(PlaybackOutcome outcome, const std::string& why)>;
+
 struct SequencerOptions {
   std::string soundFont = kDefaultSoundFont;
   std::shared_ptr<const SoundOutput> output = std::make_shared<AudioDeviceOutput>();
-  // How long Stop() waits for the worker to finish its teardown before returning.
+  // How long destroying the sequencer, or playing it again, waits for the worker to
+  // finish its teardown.
   std::chrono::milliseconds stopWait{250};
+  // The program says the reason in its diagnostics.
+  RunEnded ended = [](PlaybackOutcome, const std::string& why) { Diagnose(why); };
 };
 
-class Sequencer {
+class Sequencer : public TunePlayer {
  public:
-  // `tuneSeconds` is the tune's length from the file check; it bounds how long a worker
-  // waits for the player to report its end.
-  Sequencer(std::vector<std::uint8_t> midiBytes, double tuneSeconds, SequencerOptions options = {});
-  ~Sequencer();
+  // `info` is what the file check found: the tune's length bounds how long a worker waits
+  // for the player to report its end, and its cost is part of the memory it needs.
+  Sequencer(std::vector<std::uint8_t> midiBytes, const MidiFileInfo& info, SequencerOptions options = {});
+  ~Sequencer() override;
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 
   // Starts the tune from its beginning on a new worker, stopping any earlier one first.
   // Returns at once; false only if no thread could be started.
-  bool Play();
-
-  // Stops the sound: cancels the worker and waits up to options.stopWait for it.
-  void Stop();
+  bool Play() override;
 
   // Asks the worker to stop without waiting for it.
-  void RequestStop();
-
-  // Waits until the current worker has finished; true if it has (or none was started).
-  bool WaitUntilFinished(std::chrono::milliseconds timeout);
-
-  PlaybackOutcome Outcome() const;
-
-  // Workers of all sequencers still running, including ones left to finish on their own.
-  static int RunningWorkers();
+  void Stop() override;
 
  private:
+  // Stops the worker and waits up to options.stopWait for it to finish.
+  void Finish();
+
   std::shared_ptr<const std::vector<std::uint8_t>> midi_;
-  double tuneSeconds_;
+  MidiFileInfo info_;
   SequencerOptions options_;
   std::shared_ptr<detail::SequencerJob> job_;
 };
+
+// Players that play through FluidSynth with these options: the desktop program's.
+TunePlayerFactory SequencerPlayers(SequencerOptions options = {});
 
 }  // namespace audio

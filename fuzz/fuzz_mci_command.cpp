@@ -1,11 +1,12 @@
 // Media-control command strings. The input is a series of commands separated by NUL
 // bytes. Each one is parsed, and a valid parse must survive being written out again in
 // its plainest form and parsed back. Each command then goes through mciSendStringA, whose
-// result must match a model of the alias table; the files it may open are prepared in a
-// private working directory (a tune, a non-MIDI file, an empty file, a directory, a FIFO
-// and a file past the size limit). Two things are never sent: opening any other file
-// that exists, and playing an open tune (that loads a SoundFont and opens a sound device
-// on every call; the audio tests and the MIDI target cover it).
+// result must match a model of the alias table, and the players alive must be exactly
+// those of the open aliases; the files it may open are prepared in a private working
+// directory (a tune, a non-MIDI file, an empty file, a directory, a FIFO and a file past
+// the size limit). The tunes are played by silent players of this target's own (the
+// audio tests and the MIDI target cover real playing). One thing is never sent: opening
+// any other file that exists.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +32,7 @@
 #include "audio/MciDevices.h"
 #include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
+#include "audio/TunePlayer.h"
 
 namespace {
 
@@ -43,6 +46,20 @@ const std::map<std::string, MciError> kPrepared = {
     {"tune.mid", MciError::kNone},         {"garbage.mid", MciError::kNotMidiFile},
     {"empty.mid", MciError::kNotMidiFile}, {"folder", MciError::kFileUnreadable},
     {"fifo", MciError::kFileUnreadable},   {"huge.mid", MciError::kFileTooLarge},
+};
+
+// Players of open tunes that are alive.
+std::size_t gPlayers = 0;
+
+// Plays nothing; only counts itself.
+class SilentPlayer : public audio::TunePlayer {
+ public:
+  SilentPlayer() { ++gPlayers; }
+  ~SilentPlayer() override { --gPlayers; }
+  SilentPlayer(const SilentPlayer&) = delete;
+  SilentPlayer& operator=(const SilentPlayer&) = delete;
+  bool Play() override { return true; }
+  void Stop() override {}
 };
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -145,6 +162,8 @@ void CheckCode(std::uint32_t code, MciError expected, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PrepareWorkDir();
+  audio::UseTunePlayers(
+      [](std::vector<std::uint8_t>, const audio::MidiFileInfo&) { return std::make_unique<SilentPlayer>(); });
   return 0;
 }
 
@@ -184,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case MciVerb::kPlay:
-        if (open.count(key) == 0) CheckCode(Send(text, replySize), MciError::kUnknownAlias, text);
+        CheckCode(Send(text, replySize), open.count(key) ? MciError::kNone : MciError::kUnknownAlias, text);
         break;
       case MciVerb::kClose:
         CheckCode(Send(text, replySize), open.erase(key) ? MciError::kNone : MciError::kUnknownAlias, text);
@@ -194,14 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open.clear();
         break;
     }
-    for (const std::string& alias : open) {
-      FUZZ_CHECK(audio::ProcessDevices().IsOpen(alias), "alias \"%s\" is not open", alias.c_str());
-    }
+    FUZZ_CHECK(gPlayers == open.size(), "%zu players for %zu open aliases", gPlayers, open.size());
   }
   // Every input starts from an empty table.
   CheckCode(audio::mciSendStringA("close all", nullptr, 0, 0), MciError::kNone, "close all");
-  for (const std::string& alias : open) {
-    FUZZ_CHECK(!audio::ProcessDevices().IsOpen(alias), "alias \"%s\" is still open", alias.c_str());
-  }
+  FUZZ_CHECK(gPlayers == 0, "%zu players left after close all", gPlayers);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -51,9 +52,24 @@ std::string StartFailure(const QString& fatalText) {
   return first.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
 }
 
+// The program's own diagnostics (platform/Diagnostics.h), asked for by the user: each on a
+// line of its own, "varlo: music: ..." for the category varlo.music, never counted.
+bool WriteDiagnostics(const QMessageLogContext& context, const QString& text) {
+  constexpr std::string_view kPrefix = "varlo.";
+  const std::string_view category = context.category ? context.category : "";
+  if (category.substr(0, kPrefix.size()) != kPrefix) return false;
+  std::string line = text.toStdString();
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  std::fprintf(stderr, "varlo: %s: %s\n", std::string(category.substr(kPrefix.size())).c_str(), line.c_str());
+  return true;
+}
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (IsHarmless(text)) return;
   std::lock_guard lock(gMutex);
+  if (WriteDiagnostics(context, text)) return;
   if (type == QtFatalMsg && gStarting) {
     std::fprintf(stderr, "varlo: cannot open a window (%s); it needs an X11 or Wayland session\n",
                  StartFailure(text).c_str());

@@ -2,7 +2,8 @@
 // What the toolkit may write on stderr. Its messages go through one handler that writes at
 // most a few lines in a whole run: a fault that repeats on every frame (a paint failing on
 // every pass of the run loop) must not become an endless stream, which would also block
-// the program once a pipe nobody reads is full.
+// the program once a pipe nobody reads is full. The program's own diagnostics, which the
+// user turns on (Diagnostics.h), are written apart, each on one line and never counted.
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 // The command strings end to end, through the process-wide device table the window
-// uses: the alias table's rules, where "tune.mid" is found, and files that cannot be
-// played. Playback goes to FluidSynth's default audio driver, ALSA, which these tests
-// point at a sound device that cannot be opened: that must mean no sound and no console
-// output (and keeps the tests quiet on a machine with speakers).
+// uses, with the program's players: the alias table's rules, where "tune.mid" is found,
+// and files that cannot be played. Playback goes to FluidSynth's default audio driver,
+// ALSA, which these tests point at a sound device that cannot be opened: that must mean
+// no sound and no console output (and keeps the tests quiet on a machine with speakers).
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "audio/Mci.h"
 #include "audio/MciDevices.h"
 #include "audio/MciError.h"
+#include "audio/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
@@ -59,25 +60,28 @@ bool DefaultDriverIsAlsa() {
 class MciStrings : public testing::Test {
  protected:
   void SetUp() override {
+    audio::UseTunePlayers(runs_.Players());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
     Send("close all");
     // Workers may still be finishing their teardown; they must not print either.
-    EXPECT_TRUE(WaitForNoWorkers(10s));
+    EXPECT_TRUE(runs_.WaitForAll(10s));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
   }
+
+  RunLog runs_;
 };
 
 TEST_F(MciStrings, OpenPlayAndCloseTheTune) {
   EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
   EXPECT_EQ(Send("play tune"), 0u);
   EXPECT_EQ(Send("close tune"), 0u);
-  EXPECT_FALSE(audio::ProcessDevices().IsOpen("tune"));
+  EXPECT_EQ(Send("play tune"), Code(MciError::kUnknownAlias)) << "closed";
 }
 
 TEST_F(MciStrings, WithoutASoundDeviceTheTunePlaysSilentlyToNobody) {
@@ -85,7 +89,7 @@ TEST_F(MciStrings, WithoutASoundDeviceTheTunePlaysSilentlyToNobody) {
   EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
   EXPECT_EQ(Send("play tune"), 0u);
   // The worker gets as far as the audio driver, fails to open it and gives up by itself.
-  EXPECT_TRUE(WaitForNoWorkers(10s));
+  EXPECT_EQ(runs_.NextEnd(10s), audio::PlaybackOutcome::kNoAudioOutput);
   EXPECT_EQ(Send("close tune"), 0u);
 }
 
@@ -115,7 +119,7 @@ TEST_F(MciStrings, RefusedCommandsChangeNothing) {
   const std::string file = "\"" + kAsset.string() + "\"";
   EXPECT_EQ(Send("open " + file + " type waveaudio alias tune"), Code(MciError::kUnsupportedDevice));
   EXPECT_EQ(Send("open " + file + " type sequencer alias tune notify"), Code(MciError::kUnexpectedArgument));
-  EXPECT_FALSE(audio::ProcessDevices().IsOpen("tune"));
+  EXPECT_EQ(Send("close tune"), Code(MciError::kUnknownAlias)) << "nothing was opened";
   EXPECT_EQ(audio::mciSendStringA(nullptr, nullptr, 0, 0), Code(MciError::kEmptyCommand));
 
   char reply[8] = "junk";

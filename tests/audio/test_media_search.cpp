@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/FileRead.h"
 #include "audio/MediaSearch.h"
-#include "support/AudioTestSupport.h"
+#include "support/MidiFiles.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(FileRead, ReadsOnlyRegularFilesWithinTheLimit) {
   EXPECT_EQ(audio::ReadWholeFile(dir / "tune.mid", 1 << 20).bytes, melody);
 }
 
-TEST(MediaSearch, TakesTheFirstCandidateThatCanBeReadAsARegularFile) {
+TEST(MediaSearch, TakesTheFirstCandidateThatCanBeReadAsARegularFileAndListsThoseItPassedOver) {
   TempDir first;
   TempDir second;
   WriteFile(second / "only-second.mid", {1});
@@ -67,30 +68,53 @@ TEST(MediaSearch, TakesTheFirstCandidateThatCanBeReadAsARegularFile) {
   std::filesystem::create_directory(first / "only-unreadable.mid");
   const std::vector<std::filesystem::path> dirs{first.Path(), second.Path()};
 
+  using Tried = std::vector<std::pair<std::filesystem::path, ReadStatus>>;
   struct Case {
     std::string name;
     std::filesystem::path path;
     ReadStatus status;
+    Tried passedOver;
   };
+  const ReadStatus missing = ReadStatus::kNotFound;
+  const ReadStatus unreadable = ReadStatus::kUnreadable;
   const Case cases[] = {
-      {"only-second.mid", second / "only-second.mid", ReadStatus::kOk},
-      {"both.mid", first / "both.mid", ReadStatus::kOk},
+      {"only-second.mid",
+       second / "only-second.mid",
+       ReadStatus::kOk,
+       {{first / "only-second.mid", missing}}},
+      {"both.mid", first / "both.mid", ReadStatus::kOk, {}},
       // What cannot be read as a regular file is passed over for the next candidate.
-      {"dir-first.mid", second / "dir-first.mid", ReadStatus::kOk},
-      {"fifo-first.mid", second / "fifo-first.mid", ReadStatus::kOk},
-      {"loop-first.mid", second / "loop-first.mid", ReadStatus::kOk},
+      {"dir-first.mid", second / "dir-first.mid", ReadStatus::kOk, {{first / "dir-first.mid", unreadable}}},
+      {"fifo-first.mid",
+       second / "fifo-first.mid",
+       ReadStatus::kOk,
+       {{first / "fifo-first.mid", unreadable}}},
+      {"loop-first.mid",
+       second / "loop-first.mid",
+       ReadStatus::kOk,
+       {{first / "loop-first.mid", unreadable}}},
       // A regular file over the limit is found, and refused.
-      {"large-first.mid", first / "large-first.mid", ReadStatus::kTooLarge},
-      {"nowhere.mid", first / "nowhere.mid", ReadStatus::kNotFound},
-      {"only-unreadable.mid", first / "only-unreadable.mid", ReadStatus::kUnreadable},
+      {"large-first.mid", first / "large-first.mid", ReadStatus::kTooLarge, {}},
+      {"nowhere.mid",
+       first / "nowhere.mid",
+       ReadStatus::kNotFound,
+       {{first / "nowhere.mid", missing}, {second / "nowhere.mid", missing}}},
+      {"only-unreadable.mid",
+       first / "only-unreadable.mid",
+       ReadStatus::kUnreadable,
+       {{first / "only-unreadable.mid", unreadable}, {second / "only-unreadable.mid", missing}}},
       // A directory part is used as given.
-      {"sub/both.mid", "sub/both.mid", ReadStatus::kNotFound},
-      {(first / "both.mid").string(), first / "both.mid", ReadStatus::kOk},
+      {"sub/both.mid", "sub/both.mid", ReadStatus::kNotFound, {{"sub/both.mid", missing}}},
+      {(first / "both.mid").string(), first / "both.mid", ReadStatus::kOk, {}},
   };
   for (const Case& c : cases) {
     const audio::FoundFile found = audio::FindMediaFile(c.name, dirs, 2);
     EXPECT_EQ(found.path, c.path) << c.name;
     EXPECT_EQ(found.read.status, c.status) << c.name;
+    Tried tried;
+    for (const audio::PassedOver& candidate : found.passedOver)
+      tried.emplace_back(candidate.path, candidate.status);
+    EXPECT_EQ(tried, c.passedOver) << c.name;
   }
   EXPECT_EQ(audio::FindMediaFile("fifo-first.mid", dirs, 2).read.bytes, Bytes{2});
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/MidiFile.h"
-#include "support/AudioTestSupport.h"
+#include "support/MidiFiles.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "audio/LoadingGate.h"
 #include "audio/MciDevices.h"
@@ -25,21 +26,22 @@ using namespace std::chrono_literals;
 constexpr int kAudible = 200;  // a played piano note peaks several times higher (full scale is 32767)
 constexpr int kSilent = 8;     // dither-level noise at most
 
-Sequencer MakeSequencer(const Bytes& midi, SequencerOptions options) {
+audio::MidiFileInfo Checked(const Bytes& midi) {
   const auto check = audio::CheckMidiFile(midi);
   EXPECT_TRUE(check.ok) << check.problem;
-  return Sequencer(midi, check.info.seconds, std::move(options));
+  return check.info;
 }
 
 TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
   TempDir dir;
   // Four half-second notes, two seconds in all.
-  Sequencer sequencer = MakeSequencer(MelodyFile({60, 64, 67, 72}), FastWav(dir / "out.wav"));
+  RunLog runs;
+  const Bytes tune = MelodyFile({60, 64, 67, 72});
+  Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "out.wav")));
   for (int round = 1; round <= 2; ++round) {  // a second play starts again from the top
     std::filesystem::remove(dir / "out.wav");
     ASSERT_TRUE(sequencer.Play());
-    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd) << "round " << round;
+    EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd) << "round " << round;
 
     const Wav wav = ReadWav(dir / "out.wav");
     ASSERT_TRUE(wav.valid) << "round " << round;
@@ -60,10 +62,10 @@ TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
   Bytes midi = Header(0, 1, 480);
   const Bytes chunk = TrackChunk(events);
   midi.insert(midi.end(), chunk.begin(), chunk.end());
-  Sequencer sequencer = MakeSequencer(midi, FastWav(dir / "out.wav"));
+  RunLog runs;
+  Sequencer sequencer(midi, Checked(midi), runs.Options(FastWav(dir / "out.wav")));
   ASSERT_TRUE(sequencer.Play());
-  ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
-  EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
+  EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
   const Wav wav = ReadWav(dir / "out.wav");
   ASSERT_TRUE(wav.valid);
   EXPECT_GT(wav.Peak(0.1, 0.5), kAudible);
@@ -75,7 +77,8 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   TempDir dir;
   const std::filesystem::path wavPath = dir / "out.wav";
   WriteFile(dir / "long.mid", MelodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
-  audio::MciDevices devices(RealTimeWav(wavPath));
+  RunLog runs;
+  audio::MciDevices devices(runs.Players(RealTimeWav(wavPath)));
   const std::string file = (dir / "long.mid").string();
   ASSERT_EQ(devices.Execute({audio::MciVerb::kOpen, file, "tune"}), audio::MciError::kNone);
   ASSERT_EQ(devices.Execute({audio::MciVerb::kPlay, "", "tune"}), audio::MciError::kNone);
@@ -93,7 +96,7 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_EQ(devices.Execute({audio::MciVerb::kClose, "", "tune"}), audio::MciError::kNone);
-  ASSERT_TRUE(WaitForNoWorkers(10s));
+  EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kCancelled);
 
   const Wav wav = ReadWav(wavPath);
   ASSERT_TRUE(wav.valid);
@@ -116,14 +119,15 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
 
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
+  const Bytes tune = MelodyFile({60});
   for (const char* name :
        {"missing.sf2", "garbage.sf2", "empty.sf2", "folder.sf2", "truncated.sf2", "scrambled.sf2"}) {
+    RunLog runs;
     SequencerOptions options = FastWav(dir / "out.wav");
     options.soundFont = (dir / name).string();
-    Sequencer sequencer = MakeSequencer(MelodyFile({60}), options);
+    Sequencer sequencer(tune, Checked(tune), runs.Options(options));
     ASSERT_TRUE(sequencer.Play());
-    ASSERT_TRUE(sequencer.WaitUntilFinished(10s)) << name;
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kNoSoundFont) << name;
+    EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kNoSoundFont) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wav")) << name;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -132,13 +136,14 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
 
 TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
   TempDir dir;
+  RunLog runs;
   SequencerOptions options = RealTimeWav(dir / "out.wav");
   options.stopWait = 0ms;  // return at once, whatever the worker is doing
-  Sequencer sequencer = MakeSequencer(MelodyFile({60, 62, 64}), options);
+  const Bytes tune = MelodyFile({60, 62, 64});
+  Sequencer sequencer(tune, Checked(tune), runs.Options(options));
   ASSERT_TRUE(sequencer.Play());
   sequencer.Stop();
-  ASSERT_TRUE(sequencer.WaitUntilFinished(10s));
-  EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kCancelled);
+  EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kCancelled);
   const Wav wav = ReadWav(dir / "out.wav");
   EXPECT_LE(wav.Peak(0.0, wav.Seconds()), kSilent);
 }
@@ -157,35 +162,35 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   {
     // Released while the worker waits: the tune then plays as usual.
     HeldLoading held;
-    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "released.wav"));
+    RunLog runs;
+    Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "released.wav")));
     ASSERT_TRUE(sequencer.Play());
-    EXPECT_FALSE(sequencer.WaitUntilFinished(300ms));
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kRunning);
+    EXPECT_EQ(runs.NextEnd(300ms), std::nullopt) << "the run goes on while held";
     EXPECT_FALSE(std::filesystem::exists(dir / "released.wav")) << "nothing is set up while held";
     audio::ReleaseBackgroundLoading();
-    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
+    EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
     EXPECT_GT(ReadWav(dir / "released.wav").Peak(0.05, 0.45), kAudible);
   }
   {
     // Stopped while held: the worker ends at once, having set nothing up.
     HeldLoading held;
-    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "stopped.wav"));
+    RunLog runs;
+    Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
     ASSERT_TRUE(sequencer.Play());
     sequencer.Stop();
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kCancelled);
+    EXPECT_EQ(runs.NextEnd(audio::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
   }
   {
     // Never released (a window that is never painted): the tune still comes, after the
     // hold limit.
     HeldLoading held;
-    Sequencer sequencer = MakeSequencer(tune, FastWav(dir / "unreleased.wav"));
+    RunLog runs;
+    Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "unreleased.wav")));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sequencer.Play());
-    ASSERT_TRUE(sequencer.WaitUntilFinished(30s));
+    EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
     EXPECT_GE(std::chrono::steady_clock::now() - started, audio::kLoadingHoldLimit);
-    EXPECT_EQ(sequencer.Outcome(), PlaybackOutcome::kPlayedToEnd);
   }
 }
 
@@ -219,12 +224,13 @@ TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
   // never removes its own temporary directory: have it made inside this one, which is.
   const TempDirParent parent(dir.Path());
   const Bytes midi = MelodyFile(std::vector<int>(20, 67));
+  const audio::MidiFileInfo info = Checked(midi);
   for (const auto wait : {0ms, 300ms}) {
     EXPECT_EXIT(
         {
           SequencerOptions options = RealTimeWav(dir / "out.wav");
           options.stopWait = 0ms;
-          Sequencer sequencer(midi, 10.0, options);
+          Sequencer sequencer(midi, info, options);
           sequencer.Play();
           std::this_thread::sleep_for(wait);
           sequencer.Stop();

@@ -1,18 +1,24 @@
 // Plays one tune file through the command strings the window sends and reports what it
-// cost the process in memory. The tune is opened and played as the window does it, but
-// rendered as fast as the synthesizer goes into a discarded WAV stream, so a long tune
-// ends in seconds. Prints one line:
-//   open=<result code> played=<1 when the worker finished> peak_kib=<VmHWM> after_kib=<VmRSS>
+// cost the process in memory, and the music worker in processor time. The tune is opened
+// and played as the window does it, but rendered as fast as the synthesizer goes into a
+// discarded WAV stream, so a long tune ends in seconds. Prints one line:
+//   open=<result code> played=<1 when it played to its end> peak_kib=<VmHWM>
+//   after_kib=<VmRSS> worker_cpu_s=<the worker thread's processor time, seconds>
 // where the peak covers the whole run and the resident size is taken once the tune has
 // ended (or at once, when the file was refused).
 //
 // With --limits it prints the size limit of a tune file instead: max_file_bytes=<bytes>.
 
+#include <time.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "audio/MciCommand.h"
 #include "audio/MciDevices.h"
@@ -32,6 +38,21 @@ long StatusKib(const char* field) {
   return -1;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// How the one run ended, and what its worker had spent by then, all set up and teardown
+// included: the worker reports as its last act, on its own thread.
+struct RunReport {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<audio::PlaybackOutcome> outcome;
+  double workerCpuSeconds = 0.0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,22 +64,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s TUNE\n", argv[0]);
     return 2;
   }
-  audio::MciDevices devices(audiotest::FastWav("/dev/null"));
+  auto report = std::make_shared<RunReport>();
+  audio::SequencerOptions options = audiotest::FastWav("/dev/null");
+  options.ended = [report](audio::PlaybackOutcome outcome, const std::string&) {
+    const double cpu = ThreadCpuSeconds();
+    {
+      std::lock_guard lock(report->mutex);
+      report->outcome = outcome;
+      report->workerCpuSeconds = cpu;
+    }
+    report->ended.notify_all();
+  };
+  audio::MciDevices devices(audio::SequencerPlayers(options));
   const auto send = [&devices](const std::string& text) {
     const audio::ParsedMciCommand parsed = audio::ParseMciCommand(text);
     return parsed.error != audio::MciError::kNone ? parsed.error : devices.Execute(parsed.command);
   };
   const audio::MciError opened = send("open \"" + std::string(argv[1]) + "\" type sequencer alias tune");
   bool played = false;
+  double workerCpuSeconds = 0.0;
   if (opened == audio::MciError::kNone && send("play tune") == audio::MciError::kNone) {
     // A worker runs until the tune's end, or for at most ten minutes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (audio::Sequencer::RunningWorkers() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    played = audio::Sequencer::RunningWorkers() == 0;
+    std::unique_lock lock(report->mutex);
+    report->ended.wait_for(lock, std::chrono::minutes(10), [&report] { return report->outcome.has_value(); });
+    played = report->outcome == audio::PlaybackOutcome::kPlayedToEnd;
+    workerCpuSeconds = report->workerCpuSeconds;
   }
-  std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld\n", audio::ToCode(opened), played ? 1 : 0,
-              StatusKib("VmHWM"), StatusKib("VmRSS"));
+  std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld worker_cpu_s=%.3f\n", audio::ToCode(opened),
+              played ? 1 : 0, StatusKib("VmHWM"), StatusKib("VmRSS"), workerCpuSeconds);
   send("close tune");
   return 0;
 }

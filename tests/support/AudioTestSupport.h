@@ -1,122 +1,38 @@
 #pragma once
-// Helpers for the audio tests: small MIDI files built in memory, sound outputs that write
-// WAV files, a WAV reader and a private temporary directory.
-
-#include <unistd.h>
+// Helpers for the tests of the desktop player: sound outputs that write WAV files, a WAV
+// reader, and a record of how the sequencers' runs ended. The MIDI files come from
+// MidiFiles.h.
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "audio/Sequencer.h"
+#include "support/MidiFiles.h"
 
 namespace audio {
 
 // Lets test failures name the outcome instead of dumping its bytes.
 inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
-  static const char* const kNames[] = {"NotStarted",    "Running",     "PlayedToEnd",
-                                       "Cancelled",     "TimedOut",    "NoSoundFont",
-                                       "NoAudioOutput", "SetupFailed", "NoSynthesizer"};
+  static const char* const kNames[] = {"Running",     "PlayedToEnd",   "Cancelled",
+                                       "TimedOut",    "NoSoundFont",   "NoAudioOutput",
+                                       "SetupFailed", "NoSynthesizer", "NotEnoughMemory"};
   *out << kNames[static_cast<int>(outcome)];
 }
 
 }  // namespace audio
 
 namespace audiotest {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline void AppendBigEndian(Bytes& out, std::uint32_t value, int width) {
-  for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-inline void AppendVlq(Bytes& out, std::uint32_t value) {
-  Bytes groups;
-  do {
-    groups.insert(groups.begin(), static_cast<std::uint8_t>((value & 0x7F) | (groups.empty() ? 0 : 0x80)));
-    value >>= 7;
-  } while (value != 0);
-  out.insert(out.end(), groups.begin(), groups.end());
-}
-
-inline Bytes Header(int format, int tracks, int division) {
-  Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
-  AppendBigEndian(out, static_cast<std::uint32_t>(format), 2);
-  AppendBigEndian(out, static_cast<std::uint32_t>(tracks), 2);
-  AppendBigEndian(out, static_cast<std::uint32_t>(division), 2);
-  return out;
-}
-
-// An MTrk chunk around the given event bytes (which include their delta times).
-inline Bytes TrackChunk(const Bytes& events) {
-  Bytes out{'M', 'T', 'r', 'k'};
-  AppendBigEndian(out, static_cast<std::uint32_t>(events.size()), 4);
-  out.insert(out.end(), events.begin(), events.end());
-  return out;
-}
-
-inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
-
-// Events of a melody on channel 0 with a piano: each key sounds for `ticksEach`.
-inline Bytes MelodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {
-  Bytes out{0x00, 0xC0, 0x00};
-  for (int key : keys) {
-    out.insert(out.end(), {0x00, 0x90, static_cast<std::uint8_t>(key), 100});
-    AppendVlq(out, ticksEach);
-    out.insert(out.end(), {0x80, static_cast<std::uint8_t>(key), 0x40});
-  }
-  out.insert(out.end(), kEndOfTrack.begin(), kEndOfTrack.end());
-  return out;
-}
-
-// A format 0 file at the default 120 beats a minute: with 480 ticks a quarter note,
-// `ticksEach` = 480 makes each note half a second long.
-inline Bytes MelodyFile(const std::vector<int>& keys, std::uint32_t ticksEach = 480) {
-  Bytes out = Header(0, 1, 480);
-  const Bytes chunk = TrackChunk(MelodyEvents(keys, ticksEach));
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  return out;
-}
-
-inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory under the system temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varlo-audio-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // 16-bit PCM samples of a WAV file, channels interleaved.
 struct Wav {
@@ -172,16 +88,6 @@ inline Wav ReadWav(const std::filesystem::path& path) {
     at = body + size + (size & 1);
   }
   return wav;
-}
-
-// Waits until every sequencer worker of the process has finished (bounded).
-inline bool WaitForNoWorkers(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (audio::Sequencer::RunningWorkers() != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // FluidSynth's file driver: the tune written to a WAV file at playback speed, driven as the
@@ -252,5 +158,75 @@ inline audio::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
   options.output = std::make_shared<RealTimeWavOutput>(path.string());
   return options;
 }
+
+// How sequencer runs ended, as their workers report it, for a test to wait on. What it
+// records outlives the log, since a worker left to finish on its own reports last.
+class RunLog {
+ public:
+  // `options` with their runs reported here (and not in the diagnostics).
+  audio::SequencerOptions Options(audio::SequencerOptions options) const {
+    options.ended = [record = record_](audio::PlaybackOutcome outcome, const std::string&) {
+      {
+        std::lock_guard lock(record->mutex);
+        record->ends.push_back(outcome);
+      }
+      record->changed.notify_all();
+    };
+    return options;
+  }
+
+  // Players as the program's (audio::SequencerPlayers), with their runs reported here and
+  // each run started counted.
+  audio::TunePlayerFactory Players(audio::SequencerOptions options = {}) const {
+    return [record = record_, players = audio::SequencerPlayers(Options(std::move(options)))](
+               std::vector<std::uint8_t> tune,
+               const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
+      return std::make_unique<Counted>(players(std::move(tune), info), record);
+    };
+  }
+
+  // The next run's end not yet taken, waiting up to `timeout` for it.
+  std::optional<audio::PlaybackOutcome> NextEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(record_->mutex);
+    if (!record_->changed.wait_for(lock, timeout, [this] { return record_->ends.size() > taken_; }))
+      return std::nullopt;
+    return record_->ends[taken_++];
+  }
+
+  // Waits until every run started through Players() has ended.
+  bool WaitForAll(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(record_->mutex);
+    return record_->changed.wait_for(lock, timeout,
+                                     [this] { return record_->ends.size() >= record_->started; });
+  }
+
+ private:
+  struct Record {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<audio::PlaybackOutcome> ends;
+    std::size_t started = 0;
+  };
+  // A player that counts the runs it starts.
+  class Counted : public audio::TunePlayer {
+   public:
+    Counted(std::unique_ptr<audio::TunePlayer> player, std::shared_ptr<Record> record)
+        : player_(std::move(player)), record_(std::move(record)) {}
+    bool Play() override {
+      const bool started = player_->Play();
+      std::lock_guard lock(record_->mutex);
+      record_->started += started ? 1 : 0;
+      return started;
+    }
+    void Stop() override { player_->Stop(); }
+
+   private:
+    std::unique_ptr<audio::TunePlayer> player_;
+    std::shared_ptr<Record> record_;
+  };
+
+  std::shared_ptr<Record> record_ = std::make_shared<Record>();
+  std::size_t taken_ = 0;
+};
 
 }  // namespace audiotest

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "audio/MidiFile.h"
-#include "support/AudioTestSupport.h"
+#include "support/MidiFiles.h"
 #include "tools/tune/TuneScore.h"
 
 namespace {
