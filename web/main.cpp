@@ -4,14 +4,21 @@
 
 #include <emscripten/emscripten.h>
 
+#include <memory>
+#include <string>
+
+#include "audio/Diagnostics.h"
+#include "audio/Mci.h"
+#include "audio/MciDevices.h"
+
 #include "web/Form1Page.h"
 #include "web/PageKeys.h"
+#include "web/PageTunePlayer.h"
 
 namespace {
 
 web::Form1Page* gPage = nullptr;
 
-std::uint32_t NoMusicYet(const char*, char*, std::uint32_t, std::uintptr_t) { return 1; }
 
 }  // namespace
 
@@ -59,8 +66,18 @@ EMSCRIPTEN_KEEPALIVE void PageUnload() {
 
 }  // extern "C"
 
+// clang-format off
+EM_JS(void, ConsoleDebug, (const char* line), { console.debug(UTF8ToString(line)); });
+// clang-format on
+
 int main() {
-  static web::Form1Page page(&NoMusicYet);
+  // Why the music does or does not play, for whoever opens the browser's console at its
+  // most detailed level.
+  audio::SetDiagnosticsSink([](const std::string& line) { ConsoleDebug(("varlo: music: " + line).c_str()); });
+  audio::UseTunePlayers([](std::vector<std::uint8_t> tune, const audio::MidiFileInfo&) {
+    return std::make_unique<web::PageTunePlayer>(std::move(tune));
+  });
+  static web::Form1Page page(&audio::mciSendStringA);
   gPage = &page;
   return 0;
 }

@@ -10,11 +10,18 @@ class VarloMusic {
     this.tune = null; // the tune's bytes while it is to be played
     this.context = null;
     this.gestured = false;
+    // Browsers let a page's sound start at a click or a key press; not every key counts
+    // (Escape does not), so a context that is still held back is tried again at the next.
     const gesture = () => {
-      window.removeEventListener('pointerdown', gesture, true);
-      window.removeEventListener('keydown', gesture, true);
       this.gestured = true;
-      this.start();
+      if (!this.context) {
+        this.start();
+      } else if (this.context.state === 'suspended') {
+        this.context.resume().catch(() => {});
+      } else {
+        window.removeEventListener('pointerdown', gesture, true);
+        window.removeEventListener('keydown', gesture, true);
+      }
     };
     window.addEventListener('pointerdown', gesture, true);
     window.addEventListener('keydown', gesture, true);
