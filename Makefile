@@ -121,10 +121,12 @@ bench: deps
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# The README's picture of the window, made from a real window under Xvfb.
-screenshot: build
+# The README's pictures of the window, made from a real window under Xvfb and from the
+# page in headless Chromium.
+screenshot: build web-site
 	VARLO_BUILD_DIR=$(abspath $(BUILD_DIR)) VARLO_ASSETS=$(CURDIR)/assets \
 	  $(PYTHON) tools/screenshot/make_screenshot.py $(BUILD_DIR)/varlo docs/screenshot.png
+	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png
 
 # Formatting and static checks; any finding fails. clang-format (.clang-format) over every
 # tracked C++ file, then clang-tidy (.clang-tidy) over every source the project compiles

@@ -26,13 +26,14 @@ export async function launchBrowser({ sound = false, env = process.env } = {}) {
   });
 }
 
-// The site, or a copy of it without `missing` files, served on a free port.
-export async function serveSite({ missing = [] } = {}) {
-  let folder = SITE;
+// The site (VARLO_SITE unless told), or a copy of it without `missing` files, served on a
+// free port.
+export async function serveSite({ site = SITE, missing = [] } = {}) {
+  let folder = site;
   let copy = null;
   if (missing.length > 0) {
     copy = mkdtempSync(join(tmpdir(), 'varlo-site-'));
-    cpSync(SITE, copy, { recursive: true });
+    cpSync(site, copy, { recursive: true });
     for (const file of missing) rmSync(join(copy, file));
     folder = copy;
   }
