@@ -96,7 +96,7 @@ test-sanitize: deps
 
 # libFuzzer targets, in a tree of their own where clang instruments every source (see
 # cmake/Fuzzing.cmake), each run for FUZZ_SECONDS in turn at low priority; see fuzz/run.sh.
-FUZZ_TARGETS := fuzz_bitblt fuzz_mci_command fuzz_midi_file
+FUZZ_TARGETS := fuzz_bitblt fuzz_mci_command fuzz_midi_file fuzz_soundfont
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVARLO_BUILD_FUZZ=ON -DVARLO_BUILD_TESTS=OFF

@@ -29,6 +29,12 @@ struct TempoChange {
   std::uint32_t microsPerQuarter;
 };
 
+struct ChannelMessage {
+  std::uint64_t tick;
+  std::uint8_t status;
+  std::array<std::uint8_t, 2> data;  // the second byte is 0 for one-byte messages
+};
+
 // A bounds-checked reader over one chunk's bytes.
 class Cursor {
  public:
@@ -80,7 +86,9 @@ struct TrackWalk {
   std::size_t largestMetaBuffer = 0;  // the largest temporary block, bytes
 };
 
-TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {
+// Collects the track's channel messages into channelMessages when it is given.
+TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos,
+                    std::vector<ChannelMessage>* channelMessages) {
   TrackWalk walk;
   Cursor in(chunk);
   std::uint8_t running = 0;
@@ -126,6 +134,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
         }
       }
       walk.playerBytes += kPlayerEventBytes;
+      if (channelMessages) channelMessages->push_back({tick, status, data});
       continue;
     }
 
@@ -208,9 +217,7 @@ MidiCheck Reject(std::string_view problem) {
   return check;
 }
 
-}  // namespace
-
-MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
+MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<ChannelMessage>* channelMessages) {
   static constexpr std::array<std::uint8_t, 4> kHeader{'M', 'T', 'h', 'd'};
   static constexpr std::array<std::uint8_t, 4> kTrack{'M', 'T', 'r', 'k'};
   if (bytes.size() < 14) return Reject("too short for a header");
@@ -244,7 +251,7 @@ MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
     // The player counts any other chunk here as one of the header's tracks and skips it,
     // so the file's last track would never be played.
     if (!std::equal(kTrack.begin(), kTrack.end(), id.begin())) return Reject("a chunk other than a track");
-    const TrackWalk walk = WalkTrack(body, tempos);
+    const TrackWalk walk = WalkTrack(body, tempos, channelMessages);
     if (!walk.problem.empty()) return Reject(walk.problem);
     info.endTick = std::max(info.endTick, walk.endTick);
     info.playerBytes += walk.playerBytes;
@@ -258,6 +265,42 @@ MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) {
   info.seconds = TicksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
   check.ok = true;
   return check;
+}
+
+}  // namespace
+
+MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) { return CheckAndCollect(bytes, nullptr); }
+
+std::vector<TunePreset> TunePresets(std::span<const std::uint8_t> bytes) {
+  constexpr int kChannels = 16;
+  constexpr int kPercussionChannel = 9;  // channel 10
+  constexpr int kPercussionBank = 128;
+  constexpr std::uint8_t kBankSelectMsb = 0;
+  std::vector<ChannelMessage> messages;
+  if (!CheckAndCollect(bytes, &messages).ok) return {};
+  // Tracks were walked one after another: order by time, keeping track order within a tick.
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const ChannelMessage& a, const ChannelMessage& b) { return a.tick < b.tick; });
+  std::array<int, kChannels> bank{};
+  std::array<bool, kChannels> selected{};
+  std::vector<TunePreset> presets;
+  for (const ChannelMessage& message : messages) {
+    const int channel = message.status & 0x0F;
+    const int kind = message.status & 0xF0;
+    const bool percussion = channel == kPercussionChannel;
+    if (kind == 0xB0 && message.data[0] == kBankSelectMsb && !percussion) {
+      bank[channel] = message.data[1];
+    } else if (kind == 0xC0) {
+      presets.push_back({percussion ? kPercussionBank : bank[channel], message.data[0]});
+      selected[channel] = true;
+    } else if (kind == 0x90 && message.data[1] != 0 && !selected[channel]) {
+      presets.push_back({percussion ? kPercussionBank : 0, 0});
+      selected[channel] = true;
+    }
+  }
+  std::sort(presets.begin(), presets.end());
+  presets.erase(std::unique(presets.begin(), presets.end()), presets.end());
+  return presets;
 }
 
 }  // namespace audio

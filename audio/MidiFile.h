@@ -45,4 +45,24 @@ struct MidiCheck {
 // most kMaxPlayingBytes of memory.
 MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes);
 
+// A preset of a General MIDI SoundFont: bank 128 holds the percussion kits.
+struct TunePreset {
+  int bank = 0;
+  int program = 0;
+  friend bool operator==(const TunePreset&, const TunePreset&) = default;
+  friend bool operator<(const TunePreset& a, const TunePreset& b) {
+    return a.bank != b.bank ? a.bank < b.bank : a.program < b.program;
+  }
+};
+
+// The presets a tune selects, sorted and each once; none when CheckMidiFile refuses the
+// bytes. Channel messages are taken in time order across the tracks, as the player sends
+// them. A program change selects that program in the channel's bank: the last bank select
+// MSB (controller 0) before it, or 0; the synthesizer's default bank-select style ignores
+// the LSB (controller 32). Channel 10 plays percussion: its program changes select from bank
+// 128 and its bank selects are ignored. A channel that plays a note before any program
+// change plays program 0 (of bank 128 on channel 10). System exclusive resets are not
+// followed.
+std::vector<TunePreset> TunePresets(std::span<const std::uint8_t> bytes);
+
 }  // namespace audio

@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 seed=${3:-0}
 status=0
-for target in bitblt mci_command midi_file; do
+for target in bitblt mci_command midi_file soundfont; do
   corpus=$build/corpus/$target
   findings=$build/findings/$target
   log=$build/fuzz_$target.log
