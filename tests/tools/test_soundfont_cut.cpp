@@ -336,15 +336,15 @@ class WholeSampleDataWavOutput : public audiotest::FastWavOutput {
   }
 };
 
-audiotest::Wav Render(const Bytes& tune, double seconds, const std::string& soundFont,
+audiotest::Wav Render(const Bytes& tune, const audio::MidiFileInfo& info, const std::string& soundFont,
                       const std::filesystem::path& wav) {
   audio::SequencerOptions options;
   options.output = std::make_shared<WholeSampleDataWavOutput>(wav.string());
   options.soundFont = soundFont;
-  audio::Sequencer sequencer(tune, seconds, options);
+  audiotest::RunLog runs;
+  audio::Sequencer sequencer(tune, info, runs.Options(options));
   EXPECT_TRUE(sequencer.Play());
-  EXPECT_TRUE(sequencer.WaitUntilFinished(300s));
-  EXPECT_EQ(sequencer.Outcome(), audio::PlaybackOutcome::kPlayedToEnd) << soundFont;
+  EXPECT_EQ(runs.NextEnd(300s), audio::PlaybackOutcome::kPlayedToEnd) << soundFont;
   return audiotest::ReadWav(wav);
 }
 
@@ -358,8 +358,8 @@ TEST(CutSoundFontTool, TheBundledTuneSoundsTheSameWithTheCutAsWithTheWholeSoundF
   const Bytes tune = ReadFile(VARLO_TUNE_ASSET);
   const audio::MidiCheck check = audio::CheckMidiFile(tune);
   ASSERT_TRUE(check.ok) << check.problem;
-  const audiotest::Wav whole = Render(tune, check.info.seconds, VARLO_GM_SOUNDFONT, dir / "whole.wav");
-  const audiotest::Wav cutWav = Render(tune, check.info.seconds, cut, dir / "cut.wav");
+  const audiotest::Wav whole = Render(tune, check.info, VARLO_GM_SOUNDFONT, dir / "whole.wav");
+  const audiotest::Wav cutWav = Render(tune, check.info, cut, dir / "cut.wav");
   ASSERT_TRUE(whole.valid);
   ASSERT_TRUE(cutWav.valid);
   // The whole tune, and not silence.
