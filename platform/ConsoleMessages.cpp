@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayLoss.h"
+
 namespace platform {
 namespace {
 
@@ -52,6 +54,7 @@ std::string StartFailure(const QString& fatalText) {
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (SaysDisplayIsLost(text)) EndForLostDisplay();  // before the toolkit ends it noisily
   if (IsHarmless(text)) return;
   std::lock_guard lock(gMutex);
   if (type == QtFatalMsg && gStarting) {
