@@ -1,7 +1,8 @@
 """On a scaled display every view pixel is a uniform block of whole device pixels in its own
 colour: fractional factors are rounded to whole ones (1.25 to 1, 1.5 and 1.75 to 2). That
 holds for the first frame and for the frames after steps, which repaint only the part of
-the view that changed."""
+the view that changed. Every scale setting gives such a factor, and one the window fits the
+screen at: what is not a number, not above zero or too large for the screen counts as 1."""
 
 import time
 import unittest
@@ -10,6 +11,24 @@ import harness
 
 # QT_SCALE_FACTOR, and the device pixels per view pixel it must give.
 FACTORS = [("1", 1), ("1.25", 1), ("1.5", 2), ("1.75", 2), ("2", 2), ("3", 3)]
+
+# Scale settings the toolkit reads, and the factor each must give on a 1024 x 768 screen,
+# where the window (247 pixels tall) fits at 3 at most.
+SETTINGS = [
+    ({"QT_SCALE_FACTOR": "1000"}, 1),
+    ({"QT_SCALE_FACTOR": "300"}, 1),
+    ({"QT_SCALE_FACTOR": "4"}, 1),
+    ({"QT_SCALE_FACTOR": "0"}, 1),
+    ({"QT_SCALE_FACTOR": "nan"}, 1),
+    ({"QT_SCALE_FACTOR": "inf"}, 1),
+    ({"QT_SCALE_FACTOR": "-1"}, 1),
+    ({"QT_SCREEN_SCALE_FACTORS": "1.25"}, 1),
+    ({"QT_SCREEN_SCALE_FACTORS": "1.5"}, 2),
+    ({"QT_SCREEN_SCALE_FACTORS": "1.75"}, 2),
+    ({"QT_FONT_DPI": "100000"}, 1),
+    ({"QT_FONT_DPI": "288"}, 3),
+    ({"QT_SCALE_FACTOR_ROUNDING_POLICY": "PassThrough", "QT_FONT_DPI": "144"}, 2),
+]
 
 
 class Scaled(harness.WindowTest):
@@ -34,6 +53,26 @@ class Scaled(harness.WindowTest):
                 self.assertIsNotNone(found, "the blocks show the frame exactly")
                 self.assertGreater(found[0], 0, "it walked right")
                 self.assertGreater(found[1], 0, "and down")
+                varlo.close()
+                self.assertEqual(varlo.finish(), 0)
+
+
+    def test_every_scale_setting_gives_a_whole_factor_the_window_fits_the_screen_at(self):
+        first = harness.Scene().expected(0, 0, 0, 0)
+        for setting, factor in SETTINGS:
+            with self.subTest(**setting):
+                varlo = harness.Varlo(self.server, self.workdir, setting, view_scale=factor)
+                self.addCleanup(varlo.kill)
+                width, height = varlo.size()
+                self.assertEqual((width, height), tuple(factor * side for side in harness.CLIENT_SIZE))
+                x, y = varlo.position()
+                screen = varlo.display.screen()
+                self.assertTrue(0 <= x and x + width <= screen.width_in_pixels
+                                and 0 <= y and y + height <= screen.height_in_pixels,
+                                f"on the screen: {width}x{height} at {x},{y}")
+                varlo.click(tuple(factor * c for c in harness.START_BUTTON))
+                blocks = harness.scaled(first, factor)
+                varlo.wait_until(lambda: varlo.view() == blocks, "the first frame in blocks")
                 varlo.close()
                 self.assertEqual(varlo.finish(), 0)
 
