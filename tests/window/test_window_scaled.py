@@ -56,7 +56,6 @@ class Scaled(harness.WindowTest):
                 varlo.close()
                 self.assertEqual(varlo.finish(), 0)
 
-
     def test_every_scale_setting_gives_a_whole_factor_the_window_fits_the_screen_at(self):
         first = harness.Scene().expected(0, 0, 0, 0)
         for setting, factor in SETTINGS:
