@@ -107,7 +107,7 @@ class DisplayGoesAway(harness.WindowTest):
     def test_at_any_moment_of_the_start_one_line_and_exit_status_1(self):
         # Seconds from the launch to the display's end: while the program loads, connects,
         # builds the window and shows it.
-        for moment in (0.0, 0.1, 0.2, 0.3, 0.5, 1.0):
+        for moment in (0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 1.0):
             with self.subTest(moment=moment):
                 server = harness.Xvfb()
                 self.addCleanup(server.stop)
