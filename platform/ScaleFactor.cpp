@@ -5,6 +5,7 @@
 #include <QList>
 #include <QScreen>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 #include "game/Design.h"
@@ -15,6 +16,7 @@ namespace {
 // Factors above this count as 1: no screen is 100 times the window's 247 pixels tall.
 constexpr double kLargestFactor = 100;
 
+// The overall factor under which screens' factors are set at twice their size.
 constexpr char kHalf[] = "0.5";
 
 // A setting's whole factor: rounded halves away from zero, at least 1; 1 for what is not
