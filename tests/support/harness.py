@@ -163,11 +163,16 @@ class Varlo(Program):
         self.view_scale = view_scale  # device pixels per view pixel
         self.display = None
         super().__init__([program or VARLO], cwd, dict(server.env, **(extra_env or {})), stderr=stderr)
-        self.display = xdisplay.Display(server.name)
-        self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
-        self.window = self.display.create_resource_object("window", self.window_id)
-        if wait_for_view:  # not possible when the view lies partly off the screen
-            self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+        try:
+            self.display = xdisplay.Display(server.name)
+            self.window_id = int(
+                self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
+            self.window = self.display.create_resource_object("window", self.window_id)
+            if wait_for_view:  # not possible when the view lies partly off the screen
+                self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+        except BaseException:
+            self.kill()  # the caller never gets the program to end it
+            raise
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.server.env, check=True, timeout=60,

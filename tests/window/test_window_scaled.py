@@ -84,19 +84,21 @@ class Scaled(harness.WindowTest):
         """The program opens on the screen at `factor` device pixels to the pixel, draws its
         first frame in blocks of that size and closes quietly."""
         varlo = harness.Varlo(self.server, self.workdir, setting, view_scale=factor)
-        self.addCleanup(varlo.kill)
-        width, height = varlo.size()
-        self.assertEqual((width, height), tuple(factor * side for side in harness.CLIENT_SIZE))
-        x, y = varlo.position()
-        screen = varlo.display.screen()
-        self.assertTrue(0 <= x and x + width <= screen.width_in_pixels
-                        and 0 <= y and y + height <= screen.height_in_pixels,
-                        f"on the screen: {width}x{height} at {x},{y}")
-        varlo.click(tuple(factor * c for c in harness.START_BUTTON))
-        blocks = harness.scaled(harness.Scene().expected(0, 0, 0, 0), factor)
-        varlo.wait_until(lambda: varlo.view() == blocks, "the first frame in blocks")
-        varlo.close()
-        self.assertEqual(varlo.finish(), 0)
+        try:  # a window left open would be found by the next setting's search
+            width, height = varlo.size()
+            self.assertEqual((width, height), tuple(factor * side for side in harness.CLIENT_SIZE))
+            x, y = varlo.position()
+            screen = varlo.display.screen()
+            self.assertTrue(0 <= x and x + width <= screen.width_in_pixels
+                            and 0 <= y and y + height <= screen.height_in_pixels,
+                            f"on the screen: {width}x{height} at {x},{y}")
+            varlo.click(tuple(factor * c for c in harness.START_BUTTON))
+            blocks = harness.scaled(harness.Scene().expected(0, 0, 0, 0), factor)
+            varlo.wait_until(lambda: varlo.view() == blocks, "the first frame in blocks")
+            varlo.close()
+            self.assertEqual(varlo.finish(), 0)
+        finally:
+            varlo.kill()
 
 
 if __name__ == "__main__":
