@@ -10,6 +10,7 @@
 #include "platform/ConsoleMessages.h"
 #include "platform/DisplayCheck.h"
 #include "platform/DisplayDeadline.h"
+#include "platform/DisplayLoss.h"
 #include "platform/ErrorOutput.h"
 #include "platform/FirstPaint.h"
 #include "platform/ScaleFactor.h"
@@ -21,6 +22,7 @@ int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>
   platform::InstallConsoleMessages();
   platform::UseWholeScaleFactors();
   platform::LeaveOutSilentSessionBus();
+  platform::EndForLostDisplayWhileConnecting();
   std::optional<QApplication> application;
   {
     const platform::DisplayDeadline deadline;
@@ -29,6 +31,7 @@ int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>
     // read the screens: it reads them again with the factors replaced.
     if (!platform::ScaleFactorsFitScreens()) {
       application.reset();
+      platform::EndForLostDisplayWhileConnecting();
       application.emplace(argc, argv);
     }
   }

@@ -6,7 +6,20 @@
 #include <QString>
 #include <cstdlib>
 
+// The X headers define macros (Bool, Status, ...) that clash with the toolkit's names:
+// they must come after every toolkit header.
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
 namespace platform {
+namespace {
+
+int LostWhileConnecting(Display*) { EndForLostDisplay(); }
+
+}  // namespace
+
+void EndForLostDisplayWhileConnecting() { XSetIOErrorHandler(&LostWhileConnecting); }
 
 bool SaysDisplayIsLost(const QString& message) {
   // The beginning both of the toolkit's messages share.

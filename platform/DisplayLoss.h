@@ -5,7 +5,9 @@
 // message either way: when it reads events, after which it ends the program with exit(),
 // running every destructor while other threads still work; or through the X library,
 // which then writes lines of its own before it ends the program. The message is where the
-// program steps in.
+// program steps in. While the toolkit is still opening the connection, the X library may
+// find it broken before the toolkit has set its own handler: there the program's handler
+// steps in.
 
 class QString;
 
@@ -13,6 +15,10 @@ namespace platform {
 
 // Whether a toolkit message says the connection to the display is lost.
 bool SaysDisplayIsLost(const QString& message);
+
+// Call before the application object is made: a connection the X library finds broken
+// ends the program as EndForLostDisplay does, until the toolkit sets its own handler.
+void EndForLostDisplayWhileConnecting();
 
 // Writes one line saying the display is lost and ends the program at once with exit
 // status 1. Safe from any thread.
