@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <optional>
 
 #include "app/Form1Window.h"
 #include "audio/LoadingGate.h"
@@ -11,14 +12,32 @@
 #include "platform/ConsoleMessages.h"
 #include "platform/Diagnostics.h"
 #include "platform/DisplayCheck.h"
+#include "platform/DisplayDeadline.h"
+#include "platform/DisplayLoss.h"
+#include "platform/ErrorOutput.h"
 #include "platform/FirstPaint.h"
 #include "platform/ScaleFactor.h"
+#include "platform/SessionBus.h"
 #include "platform/X11Keyboard.h"
 
 int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>& attach) {
+  platform::KeepErrorOutputFromBlocking();
   platform::InstallConsoleMessages();
   platform::UseWholeScaleFactors();
-  QApplication application(argc, argv);
+  platform::LeaveOutSilentSessionBus();
+  platform::EndForLostDisplayWhileConnecting();
+  std::optional<QApplication> application;
+  {
+    const platform::DisplayDeadline deadline;
+    application.emplace(argc, argv);
+    // Scale factors the window cannot be shown at are known only once the toolkit has
+    // read the screens: it reads them again with the factors replaced.
+    if (!platform::ScaleFactorsFitScreens()) {
+      application.reset();
+      platform::EndForLostDisplayWhileConnecting();
+      application.emplace(argc, argv);
+    }
+  }
   platform::StartupSucceeded();
   if (!platform::DisplayCanShowTheDemo()) return EXIT_FAILURE;
   // The window's application id: the name of the installed desktop entry.

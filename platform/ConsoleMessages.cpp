@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DisplayLoss.h"
+
 namespace platform {
 namespace {
 
@@ -67,6 +69,7 @@ bool WriteDiagnostics(const QMessageLogContext& context, const QString& text) {
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (SaysDisplayIsLost(text)) EndForLostDisplay();  // before the toolkit ends it noisily
   if (IsHarmless(text)) return;
   std::lock_guard lock(gMutex);
   if (WriteDiagnostics(context, text)) return;

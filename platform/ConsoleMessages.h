@@ -10,7 +10,8 @@ namespace platform {
 // Installs the handler; call before the application object is created. Messages from the
 // application's start are held back until StartupSucceeded(). A start that fails for want
 // of a window system (no display, or one that cannot be reached) ends the program with
-// one line saying so and exit status 1, instead of the toolkit's abort.
+// one line saying so and exit status 1, instead of the toolkit's abort; so does a message
+// saying the display connection is lost, at any time (see DisplayLoss.h).
 void InstallConsoleMessages();
 
 // The application object exists: messages held back so far are written.

@@ -29,11 +29,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const qreal ratio = devicePixelRatioF();
   const int block = static_cast<int>(ratio);
-  if (block >= 2 && block == ratio) {
-    // A whole number of device pixels per pixel: the blocks are built here and copied in
-    // device pixels, a plain copy. The toolkit's own enlargement of the image goes through
-    // its general transformed-image path, several times slower.
-    Enlarge(area, block);
+  // A whole number of device pixels per pixel: the blocks are built here and copied in
+  // device pixels, a plain copy. The toolkit's own enlargement of the image goes through
+  // its general transformed-image path, several times slower.
+  if (block >= 2 && block == ratio && Enlarge(area, block)) {
     painter.setWorldTransform(QTransform::fromScale(1.0 / block, 1.0 / block));
     const QRect device(area.topLeft() * block, area.size() * block);
     painter.drawImage(device.topLeft(), enlarged_, device);
@@ -73,11 +72,12 @@ void EnlargeRow(const Pixel* source, int count, Pixel* out, int block) {
 
 }  // namespace
 
-void PictureView::Enlarge(const QRect& area, int block) {
+bool PictureView::Enlarge(const QRect& area, int block) {
   const PixelImage& image = surface_.Image();
   const QSize size(image.width * block, image.height * block);
   if (enlarged_.size() != size) enlarged_ = QImage(size, QImage::Format_RGB32);
-  uchar* bits = enlarged_.bits();  // detaches once, not once per row
+  if (enlarged_.isNull()) return false;  // more memory than there is
+  uchar* bits = enlarged_.bits();        // detaches once, not once per row
   const qsizetype bytesPerLine = enlarged_.bytesPerLine();
   const auto rowBytes = static_cast<std::size_t>(area.width() * block) * sizeof(Pixel);
   for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -86,10 +86,11 @@ void PictureView::Enlarge(const QRect& area, int block) {
     EnlargeRow(image.row(y) + area.left(), area.width(), reinterpret_cast<Pixel*>(first), block);
     for (int copy = 1; copy < block; ++copy) std::memcpy(first + copy * bytesPerLine, first, rowBytes);
   }
+  return true;
 }
 
 void PictureView::keyPressEvent(QKeyEvent* event) {
-  const int code = KeyCodeFromQt(event->key());
+  const int code = heldKeys_.Press(event->nativeScanCode(), KeyCodeFromQt(event->key()));
   if (code < 0) return QWidget::keyPressEvent(event);
   emit KeyDown(code, ShiftStateFromQt(event->modifiers()));
 }
@@ -97,7 +98,7 @@ void PictureView::keyPressEvent(QKeyEvent* event) {
 void PictureView::keyReleaseEvent(QKeyEvent* event) {
   // Auto-repeat sends release/press pairs while a key is held; the key is still down.
   if (event->isAutoRepeat()) return;
-  const int code = KeyCodeFromQt(event->key());
+  const int code = heldKeys_.Release(event->nativeScanCode(), KeyCodeFromQt(event->key()));
   if (code < 0) return QWidget::keyReleaseEvent(event);
   emit KeyUp(code, ShiftStateFromQt(event->modifiers()));
 }

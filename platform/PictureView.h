@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/HeldKeys.h"
 #include "render/PictureBox.h"
 
 namespace platform {
@@ -19,7 +20,8 @@ class PictureView : public QWidget {
 
  signals:
   // A key went down or up on the view: key code 0..255 and the modifier state (1 Shift,
-  // 2 Ctrl, 4 Alt). Keys without a code are not reported.
+  // 2 Ctrl, 4 Alt). Keys without a code are not reported. A physical key comes up as the
+  // key code it went down as, whatever the key map says by then.
   void KeyDown(int keyCode, int shift);
   void KeyUp(int keyCode, int shift);
 
@@ -27,16 +29,19 @@ class PictureView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
-  // The view shows no focus mark, so gaining or losing the focus repaints nothing.
+  // The view shows no focus mark, so gaining or losing the focus repaints nothing. Keys
+  // released after the focus has gone are not seen here.
   void focusInEvent(QFocusEvent*) override {}
-  void focusOutEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override { heldKeys_.Clear(); }
 
  private:
-  // Copies `area` of the image into enlarged_, each pixel as a block x block square.
-  void Enlarge(const QRect& area, int block);
+  // Copies `area` of the image into enlarged_, each pixel as a block x block square;
+  // false when an image that large cannot be made.
+  bool Enlarge(const QRect& area, int block);
 
   const render::PictureBox& surface_;
   QImage enlarged_;  // the image in device pixels, on displays with a whole scale factor > 1
+  HeldKeys heldKeys_;
 };
 
 }  // namespace platform

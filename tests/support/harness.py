@@ -42,17 +42,15 @@ def read_bmp(path):
 
 class Xvfb:
     """A private X server on a display number of its own, with one screen of the given
-    width x height x depth."""
+    width x height x depth. It does not reset when its last client leaves, which would
+    refuse a program started right then."""
 
     def __init__(self, screen="1024x768x24"):
         self.runtime = private_runtime_dir("varlo-xdg-")
-        for _ in range(50):
-            number = random.randint(200, 900)
-            if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                break
+        number = free_display_number()
         self.name = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = f"/tmp/.X11-unix/X{number}"
         deadline = time.monotonic() + 10
@@ -65,6 +63,15 @@ class Xvfb:
 
     def stop(self):
         stop_server(self.process, self.runtime)
+
+
+def free_display_number():
+    """An X display number that no server on this machine has taken."""
+    for _ in range(50):
+        number = random.randint(200, 900)
+        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return number
+    raise RuntimeError("no free X display number")
 
 
 def private_runtime_dir(prefix):
@@ -93,14 +100,15 @@ def stop_server(process, runtime):
 
 class Program:
     """A program a test started, with its output kept: waiting for what it shows, and its
-    end. `runtime` is a folder of its own, removed when it ends."""
+    end. `runtime` is a folder of its own, removed when it ends. `stderr` is where its
+    stderr goes when not to the test (a file descriptor)."""
 
-    def __init__(self, args, cwd, env, runtime=None):
+    def __init__(self, args, cwd, env, runtime=None, stderr=subprocess.PIPE):
         self.runtime = runtime
         self.stdout = b""
         self.stderr = b""
         self.process = None
-        self.process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=stderr)
 
     def wait_until(self, condition, what, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -108,8 +116,9 @@ class Program:
             if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {what}")
             if self.process.poll() is not None:
+                said = self.process.stderr.read() if self.process.stderr is not None else b""
                 raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
-                                     + self.process.stderr.read().decode(errors="replace"))
+                                     + said.decode(errors="replace"))
             time.sleep(0.02)
 
     def finish(self, timeout=10, silent=True):
@@ -132,10 +141,10 @@ class Program:
                 self.process.wait()
             if not self.process.stdout.closed:
                 self.stdout = self.process.stdout.read()
-            if not self.process.stderr.closed:
+            if self.process.stderr is not None and not self.process.stderr.closed:
                 self.stderr = self.process.stderr.read()
             for pipe in (self.process.stdout, self.process.stderr):
-                if not pipe.closed:
+                if pipe is not None and not pipe.closed:
                     pipe.close()
         self.release()
         if self.runtime is not None:
@@ -148,16 +157,22 @@ class Program:
 class Varlo(Program):
     """The program in a window of its own on the given server, started from `cwd`."""
 
-    def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1, wait_for_view=True):
+    def __init__(self, server, cwd, extra_env=None, program=None, view_scale=1, wait_for_view=True,
+                 stderr=subprocess.PIPE):
         self.server = server
         self.view_scale = view_scale  # device pixels per view pixel
         self.display = None
-        super().__init__([program or VARLO], cwd, dict(server.env, **(extra_env or {})))
-        self.display = xdisplay.Display(server.name)
-        self.window_id = int(self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
-        self.window = self.display.create_resource_object("window", self.window_id)
-        if wait_for_view:  # not possible when the view lies partly off the screen
-            self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+        super().__init__([program or VARLO], cwd, dict(server.env, **(extra_env or {})), stderr=stderr)
+        try:
+            self.display = xdisplay.Display(server.name)
+            self.window_id = int(
+                self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
+            self.window = self.display.create_resource_object("window", self.window_id)
+            if wait_for_view:  # not possible when the view lies partly off the screen
+                self.wait_until(lambda: self.view() is not None, "the view to be mapped")
+        except BaseException:
+            self.kill()  # the caller never gets the program to end it
+            raise
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.server.env, check=True, timeout=60,

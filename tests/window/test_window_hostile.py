@@ -1,0 +1,155 @@
+"""Surroundings that work against the program: a display or session bus that takes the
+connection and never answers, stderr that nobody reads (closed or full), the display
+going away at any moment of the start, and the key map changing while a key is held."""
+
+import fcntl
+import os
+import socket
+import subprocess
+import time
+import unittest
+
+import design
+import harness
+from Xlib import XK, X
+from Xlib.ext import xtest
+
+
+def silent_listener(test, path):
+    """A Unix socket at `path` that takes every connection (the kernel does, up to its
+    queue) and never says a word; closed and removed when the test ends."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(path)
+    listener.listen(16)
+    test.addCleanup(os.unlink, path)
+    test.addCleanup(listener.close)
+
+
+def full_pipe(test):
+    """The write end of a pipe whose buffer is full and whose read end the test holds and
+    never reads."""
+    read_end, write_end = os.pipe()
+    test.addCleanup(os.close, read_end)
+    # A blocking write of exactly the pipe's size fills an empty pipe without waiting.
+    os.write(write_end, b"x" * fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ))
+    return write_end
+
+
+def wait_until_still(varlo, scene, quiet=0.3, timeout=10.0):
+    """The character's place once it has not changed for `quiet` seconds."""
+    place, since = None, time.monotonic()
+
+    def still():
+        nonlocal place, since
+        found = scene.find_player(varlo.view())
+        now = time.monotonic()
+        if found != place:
+            place, since = found, now
+        return place is not None and now - since >= quiet
+
+    varlo.wait_until(still, "the character to stand still", timeout)
+    return place
+
+
+class NoAnswer(harness.WindowTest):
+    def test_a_display_that_never_answers_ends_in_one_line_and_exit_status_1(self):
+        number = harness.free_display_number()
+        silent_listener(self, f"/tmp/.X11-unix/X{number}")
+        env = dict(self.server.env, DISPLAY=f":{number}")
+        result = subprocess.run([harness.VARLO], cwd=self.workdir, env=env, capture_output=True, timeout=10)
+        lines = result.stderr.decode(errors="replace").splitlines()
+        self.assertEqual(result.returncode, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(f":{number}", lines[0])
+
+    def test_a_session_bus_that_never_answers_leaves_a_window_without_it(self):
+        bus = os.path.join(self.workdir, "bus")
+        silent_listener(self, bus)
+        launched = time.monotonic()
+        varlo = self.start(extra_env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={bus}"})
+        self.assertLess(time.monotonic() - launched, 10, "the window appears within 10 s")
+        varlo.click(harness.START_BUTTON)
+        first = harness.Scene().expected(0, 0, 0, 0)
+        varlo.wait_until(lambda: varlo.view() == first, "the first frame")
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)  # and nothing on stderr
+
+
+class UnreadErrorOutput(harness.WindowTest):
+    def test_with_stderr_closed_the_display_going_away_gives_exit_status_1(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        varlo = harness.Varlo(self.server, self.workdir, stderr=write_end)
+        os.close(write_end)
+        self.addCleanup(varlo.kill)
+        varlo.click(harness.START_BUTTON)
+        varlo.wait_until(lambda: not varlo.view_is_white(), "the first frame")
+        varlo.release()
+        self.server.process.terminate()
+        self.assertEqual(varlo.finish(), 1)
+
+    def test_with_stderr_a_full_pipe_the_window_still_walks(self):
+        write_end = full_pipe(self)
+        # Every toolkit category's debug messages on: lines to write from the start on.
+        varlo = harness.Varlo(self.server, self.workdir, {"QT_LOGGING_RULES": "qt.*=true"}, stderr=write_end)
+        os.close(write_end)
+        self.addCleanup(varlo.kill)
+        varlo.click(harness.START_BUTTON)
+        scene = harness.Scene()
+        varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+        varlo.xdotool("keydown", "Right", "sleep", "0.2", "keyup", "Right")
+        varlo.wait_until(lambda: (scene.find_player(varlo.view()) or (0,))[0] > 0, "a walk to the right")
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)
+
+
+class DisplayGoesAway(harness.WindowTest):
+    def test_at_any_moment_of_the_start_one_line_and_exit_status_1(self):
+        # Seconds from the launch to the display's end: while the program loads, connects,
+        # builds the window and shows it.
+        for moment in (0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 1.0):
+            with self.subTest(moment=moment):
+                server = harness.Xvfb()
+                self.addCleanup(server.stop)
+                program = harness.Program([harness.VARLO], self.workdir, server.env)
+                self.addCleanup(program.kill)
+                time.sleep(moment)  # the moment under test, not a wait for the program
+                server.process.terminate()
+                status = program.process.wait(10)
+                program.kill()
+                lines = program.stderr.decode(errors="replace").splitlines()
+                self.assertEqual(status, 1, lines)
+                self.assertEqual(len(lines), 1, lines)
+
+
+class KeyMap(harness.WindowTest):
+    def test_a_key_remapped_while_held_comes_up_as_the_key_it_went_down_as(self):
+        varlo = self.start()
+        scene = harness.Scene()
+        # At Plod the walk to the edge takes over 2.6 s: time enough to change the key map.
+        varlo.click(design.option_point("Plod"))
+        varlo.click(harness.START_BUTTON)  # the pointer over the window gives it the keyboard
+        varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+        right, left = (varlo.display.keysym_to_keycode(XK.string_to_keysym(name)) for name in ("Right", "Left"))
+
+        xtest.fake_input(varlo.display, X.KeyPress, right)
+        varlo.display.sync()
+        # Five steps take at least 55 ms: the key is held at least that long.
+        varlo.wait_until(lambda: (scene.find_player(varlo.view()) or (0,))[0] >= 5, "a walk to the right")
+        # The physical Right key now means Left, and the other way round.
+        subprocess.run(["xmodmap", "-e", f"keycode {right} = Left", "-e", f"keycode {left} = Right"],
+                       env=self.server.env, check=True, timeout=60)
+        last_held = varlo.view()
+        xtest.fake_input(varlo.display, X.KeyRelease, right)
+        varlo.display.sync()
+        held_until = scene.find_player(last_held)[0]
+
+        stood = wait_until_still(varlo, scene)[0]
+        self.assertLess(stood, design.MAX_POSITION[0], "Right was let go: the character did not walk on to the edge")
+        self.assertLessEqual(stood - held_until, 10, "a few steps at most after the release")
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
