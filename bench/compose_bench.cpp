@@ -132,7 +132,7 @@ void ComposeFrame(benchmark::State& run) {
   Scene scene;
   for (auto _ : run) {
     scene.Compose();
-    benchmark::DoNotOptimize(scene.front.storage.data());
+    benchmark::DoNotOptimize(scene.front.pixels.data());
     benchmark::ClobberMemory();
   }
 }
@@ -140,11 +140,10 @@ BENCHMARK(ComposeFrame);
 
 void FrameMemcpy(benchmark::State& run) {
   Scene scene;
-  // The frame's own bytes, without the padding at the end of each buffer row.
   const std::size_t bytes = std::size_t{kViewWidth} * kViewHeight * sizeof(render::Pixel);
   for (auto _ : run) {
-    std::memcpy(scene.front.storage.data(), scene.back.storage.data(), bytes);
-    benchmark::DoNotOptimize(scene.front.storage.data());
+    std::memcpy(scene.front.pixels.data(), scene.back.pixels.data(), bytes);
+    benchmark::DoNotOptimize(scene.front.pixels.data());
     benchmark::ClobberMemory();
   }
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes));
@@ -167,7 +166,7 @@ void BitBltCell(benchmark::State& run, std::uint32_t operation) {
   Scene scene;
   for (auto _ : run) {
     render::BitBlt(scene.backDC, 63, 58, 32, 32, scene.sheetDC, 64, 32, operation);
-    benchmark::DoNotOptimize(scene.back.storage.data());
+    benchmark::DoNotOptimize(scene.back.pixels.data());
     benchmark::ClobberMemory();
   }
 }
@@ -183,7 +182,7 @@ void BitBltAbsurdRectangle(benchmark::State& run) {
   Scene scene;
   for (auto _ : run) {
     render::BitBlt(scene.backDC, -kFar, -kFar, INT_MAX, INT_MAX, scene.sheetDC, -kFar, -kFar, render::SRCAND);
-    benchmark::DoNotOptimize(scene.back.storage.data());
+    benchmark::DoNotOptimize(scene.back.pixels.data());
     benchmark::ClobberMemory();
   }
 }
@@ -195,7 +194,7 @@ void BitBltClippedAway(benchmark::State& run) {
   for (auto _ : run) {
     render::BitBlt(scene.backDC, INT_MAX, INT_MIN, INT_MAX, INT_MAX, scene.sheetDC, INT_MIN, INT_MAX,
                    render::SRCPAINT);
-    benchmark::DoNotOptimize(scene.back.storage.data());
+    benchmark::DoNotOptimize(scene.back.pixels.data());
     benchmark::ClobberMemory();
   }
 }

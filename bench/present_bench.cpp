@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   for (int y = 0; exact && y < shown.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
     for (int x = 0; x < shown.width(); ++x) {
-      if ((row[x] & 0xFFFFFFu) != render::ColourOf(image.at(x / block, y / block))) {
+      if ((row[x] & 0xFFFFFFu) != (image.at(x / block, y / block) & 0xFFFFFFu)) {
         exact = false;
         break;
       }

@@ -59,8 +59,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     return;
   }
   // The pixel words are 0xFFRRGGBB, which is RGB32's own layout: shown without a copy.
-  const QImage view(reinterpret_cast<const uchar*>(image_.storage.data()), image_.width, image_.height,
-                    image_.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(image_.pixels.data()), image_.width, image_.height,
+                    image_.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
   // On any other scaled display each pixel still becomes a crisp block, never a blur.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(area, view, area);
