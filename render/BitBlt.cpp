@@ -54,15 +54,33 @@ void CombineRectangle(PixelImage& to, std::int64_t toX, std::int64_t toY, const 
   }
 }
 
+// Rows of a width known here, between two images (so never overlapping).
+template <int Columns>
+void CopyRows(Pixel* __restrict target, std::ptrdiff_t toStep, const Pixel* __restrict origin,
+              std::ptrdiff_t fromStep, std::int64_t rows) {
+  for (std::int64_t r = 0; r < rows; ++r, target += toStep, origin += fromStep) {
+    for (int i = 0; i < Columns; ++i) target[i] = origin[i];
+  }
+}
+
 void CopyRectangle(PixelImage& to, std::int64_t toX, std::int64_t toY, const PixelImage& from,
                    std::int64_t fromX, std::int64_t fromY, std::int64_t columns, std::int64_t rows) {
   if (columns == to.width && columns == from.width) {
     // Whole rows of both images are one run of memory in each, as in the view copy of
     // every frame. One memmove (which reads overlapping pixels before it overwrites
     // them) copies the 158 x 147 view in about 1.1 us on the 2-core test machine, where
-    // the row loop below takes about 3 us.
+    // CombineRectangle's row loop takes about 3 us.
     std::memmove(to.pixels.data() + toY * columns, from.pixels.data() + fromY * columns,
                  static_cast<std::size_t>(rows * columns) * sizeof(Pixel));
+    return;
+  }
+  if (columns == 16 && &to != &from) {
+    // Rows of 16 pixels, the grass tile's, are most of the rows a frame copies. With the
+    // width known the compiler copies each row in four moves, with no loop and no overlap
+    // test: ComposeFrame takes about 4.5 us instead of 5.4 on the 2-core test machine,
+    // which keeps it under half the time of the same frame drawn with QPainter.
+    CopyRows<16>(to.pixels.data() + toY * to.width + toX, to.width,
+                 from.pixels.data() + fromY * from.width + fromX, from.width, rows);
     return;
   }
   CombineRectangle(to, toX, toY, from, fromX, fromY, columns, rows, [](Pixel, Pixel s) { return s; });
