@@ -113,7 +113,7 @@ soak: build
 # (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
-	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose step_floor present_bench design_numbers
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose present_bench design_numbers
 	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR)
 
 # The Debian package, made with CPack (packaging/CMakeLists.txt):

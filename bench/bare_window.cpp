@@ -1,20 +1,16 @@
-// The reference for the window measurements: a window with the demo's controls, built
-// from the same toolkit, whose Start runs a bare loop that only shows a view-sized image
-// on the view (repaint) and processes events. An arrow key pressed on the view changes the
-// image's colour, so a key press shows on screen at the next pass: the reference for the
-// time from a key press to changed pixels. No game, no pictures, no music.
+// The reference for start-up and memory: a window with the demo's controls, built from
+// the same toolkit, whose Start runs a bare loop that only shows a view-sized image on the
+// view (repaint) and processes events. No game, no pictures, no music.
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
-#include "PassProbe.h"
 #include "game/Design.h"
 
 namespace {
@@ -36,16 +32,6 @@ class View : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
-  // Takes the keys as the demo's view does, so they go no further.
-  void keyPressEvent(QKeyEvent* event) override {
-    event->accept();
-    const int key = event->key();
-    if (!event->isAutoRepeat() &&
-        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
-      image_.fill(image_.pixel(0, 0) == QColor(Qt::white).rgb() ? Qt::darkGreen : Qt::white);
-    }
-  }
-  void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
 
  private:
   QImage image_;
@@ -62,7 +48,7 @@ class BareWindow : public QWidget {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       move(screen->availableGeometry().center() - rect().center());
     }
-    view = new View(this);
+    view_ = new View(this);
     SetPlace(new QRadioButton(QStringLiteral("Plod"), this), design::kOptPlod);
     auto* walk = new QRadioButton(QStringLiteral("Walk"), this);
     SetPlace(walk, design::kOptWalk);
@@ -75,10 +61,8 @@ class BareWindow : public QWidget {
     for (QPushButton* button : {start, pause}) button->setAutoDefault(false);
     connect(start, &QPushButton::clicked, this, [this] { Run(); });
     connect(pause, &QPushButton::clicked, this, [this] { running_ = false; });
-    view->setFocus(Qt::OtherFocusReason);
+    view_->setFocus(Qt::OtherFocusReason);
   }
-
-  View* view;
 
  protected:
   // Closing ends the loop too, so the program can quit.
@@ -91,13 +75,14 @@ class BareWindow : public QWidget {
   void Run() {
     if (running_) return;
     running_ = true;
-    view->setFocus(Qt::OtherFocusReason);
+    view_->setFocus(Qt::OtherFocusReason);
     while (running_) {
-      view->repaint();
+      view_->repaint();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
   }
 
+  View* view_ = nullptr;
   bool running_ = false;
 };
 
@@ -106,7 +91,6 @@ class BareWindow : public QWidget {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   BareWindow window;
-  new PassProbe(window.view);
   window.show();
   return QApplication::exec();
 }

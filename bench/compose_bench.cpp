@@ -1,22 +1,18 @@
 // Frame composition timings: ComposeFrame on the real picture sizes, against one
-// frame-sized memcpy (the floor) and the same frame built with QPainter on QImage, plus
-// single transfers and the clipping of absurd rectangles.
+// frame-sized memcpy (the floor) and the same frame built with QPainter on QImage.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "game/Design.h"
 #include "game/Rounding.h"
 #include "game/Setup.h"
-#include "render/BitBlt.h"
 #include "render/Compose.h"
 #include "render/DrawingHandles.h"
 #include "render/Pictures.h"
@@ -122,7 +118,7 @@ void ComposeFrame(benchmark::State& run) {
   Scene scene;
   for (auto _ : run) {
     scene.Compose();
-    benchmark::DoNotOptimize(scene.front.storage.data());
+    benchmark::DoNotOptimize(scene.front.pixels.data());
     benchmark::ClobberMemory();
   }
 }
@@ -130,11 +126,10 @@ BENCHMARK(ComposeFrame);
 
 void FrameMemcpy(benchmark::State& run) {
   Scene scene;
-  // The frame's own bytes, without the padding at the end of each buffer row.
   const std::size_t bytes = std::size_t{kViewWidth} * kViewHeight * sizeof(render::Pixel);
   for (auto _ : run) {
-    std::memcpy(scene.front.storage.data(), scene.back.storage.data(), bytes);
-    benchmark::DoNotOptimize(scene.front.storage.data());
+    std::memcpy(scene.front.pixels.data(), scene.back.pixels.data(), bytes);
+    benchmark::DoNotOptimize(scene.front.pixels.data());
     benchmark::ClobberMemory();
   }
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes));
@@ -151,45 +146,6 @@ void QPainterFrame(benchmark::State& run) {
   }
 }
 BENCHMARK(QPainterFrame);
-
-// One 32 x 32 cell of the sheet onto the middle of the hidden buffer.
-void BitBltCell(benchmark::State& run, std::uint32_t operation) {
-  Scene scene;
-  for (auto _ : run) {
-    render::BitBlt(scene.backDC, 63, 58, 32, 32, scene.sheetDC, 64, 32, operation);
-    benchmark::DoNotOptimize(scene.back.storage.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK_CAPTURE(BitBltCell, SRCCOPY, render::SRCCOPY);
-BENCHMARK_CAPTURE(BitBltCell, SRCPAINT, render::SRCPAINT);
-BENCHMARK_CAPTURE(BitBltCell, SRCAND, render::SRCAND);
-
-// The largest rectangle there is, starting far outside both images: clipping leaves the
-// whole sheet (128 x 129) to combine, the most work a single transfer can be given.
-constexpr int kFar = 1'000'000'000;
-
-void BitBltAbsurdRectangle(benchmark::State& run) {
-  Scene scene;
-  for (auto _ : run) {
-    render::BitBlt(scene.backDC, -kFar, -kFar, INT_MAX, INT_MAX, scene.sheetDC, -kFar, -kFar, render::SRCAND);
-    benchmark::DoNotOptimize(scene.back.storage.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BitBltAbsurdRectangle);
-
-// An absurd rectangle that clips to nothing: only the clipping arithmetic runs.
-void BitBltClippedAway(benchmark::State& run) {
-  Scene scene;
-  for (auto _ : run) {
-    render::BitBlt(scene.backDC, INT_MAX, INT_MIN, INT_MAX, INT_MAX, scene.sheetDC, INT_MIN, INT_MAX,
-                   render::SRCPAINT);
-    benchmark::DoNotOptimize(scene.back.storage.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BitBltClippedAway);
 
 }  // namespace
 

@@ -48,11 +48,11 @@ void Fill(Surface& surface, int width, int height, std::uint32_t seed) {
 
 // The model of PixelImage::Resize: the shared area kept, the rest filled.
 PixelImage ModelResize(const PixelImage& old, int width, int height, Pixel fill) {
-  std::vector<Pixel> pixels;
+  PixelImage resized(width, height, 0);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) pixels.push_back(x < old.width && y < old.height ? old.at(x, y) : fill);
+    for (int x = 0; x < width; ++x) resized.at(x, y) = x < old.width && y < old.height ? old.at(x, y) : fill;
   }
-  return PixelImage::FromPixels(width, height, pixels);
+  return resized;
 }
 
 // A position or size: mostly near the images, sometimes anywhere in the int range.

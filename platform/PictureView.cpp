@@ -39,8 +39,8 @@ void PictureView::paintEvent(QPaintEvent* event) {
     return;
   }
   // The pixel words are 0xFFRRGGBB, which is RGB32's own layout: shown without a copy.
-  const QImage view(reinterpret_cast<const uchar*>(image.storage.data()), image.width, image.height,
-                    image.stride * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                    image.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
   // On any other scaled display each pixel still becomes a crisp block, never a blur.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(area, view, area);

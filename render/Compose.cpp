@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/Rounding.h"
-#include "render/BitBltKernels.h"
+#include "render/BitBlt.h"
 
 namespace render {
 
@@ -13,17 +13,13 @@ namespace {
 
 // Covers the buffer with tiles. The inclusive, rounded bounds may reach one tile past
 // the right and bottom edges; BitBlt clips what lies outside.
-void TileBackground(const game::GameState& s, const kernels::Surface& back, const kernels::Surface& tile,
-                    float frontWidth, float frontHeight) {
-  // Read once: to the compiler a pixel written may be any 32-bit field.
-  const std::int32_t width = s.TileWidth;
-  const std::int32_t height = s.TileHeight;
-  if (width <= 0 || height <= 0) return;  // no tile picture: nothing to lay
-  const std::int32_t lastColumn = RoundToInt(static_cast<double>(frontWidth) / width);
-  const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / height);
+void TileBackground(const game::GameState& s, float frontWidth, float frontHeight) {
+  if (s.TileWidth <= 0 || s.TileHeight <= 0) return;  // no tile picture: nothing to lay
+  const std::int32_t lastColumn = RoundToInt(static_cast<double>(frontWidth) / s.TileWidth);
   for (std::int32_t i = 0; i <= lastColumn; ++i) {
+    const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / s.TileHeight);
     for (std::int32_t j = 0; j <= lastRow; ++j) {
-      kernels::Transfer(back, i * width, j * height, width, height, tile, 0, 0, SRCCOPY);
+      BitBlt(s.BackDC, i * s.TileWidth, j * s.TileHeight, s.TileWidth, s.TileHeight, s.TileDC, 0, 0, SRCCOPY);
     }
   }
 }
@@ -45,17 +41,8 @@ PixelRect ChangedArea(const FrameContent& before, const FrameContent& after, std
   return {left, top, right - left, bottom - top};
 }
 
-// Every transfer is inlined here, so the function is built for each instruction set
-// (see BitBltKernels.h).
-VARLO_VECTOR_CLONES void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {
-  // The handles are looked up once per frame rather than once per transfer: nothing
-  // here can release them meanwhile.
-  const kernels::Surface back(ImageFromHandle(s.BackDC));
-  const kernels::Surface front(ImageFromHandle(s.FrontDC));
-  const kernels::Surface player(ImageFromHandle(s.PlayerDC));
-  const kernels::Surface tile(ImageFromHandle(s.TileDC));
-
-  TileBackground(s, back, tile, frontWidth, frontHeight);
+void ComposeFrame(const game::GameState& s, float frontWidth, float frontHeight) {
+  TileBackground(s, frontWidth, frontHeight);
 
   const std::int32_t x = RoundToInt(s.PlayerX);
   const std::int32_t y = RoundToInt(s.PlayerY);
@@ -67,10 +54,10 @@ VARLO_VECTOR_CLONES void ComposeFrame(const game::GameState& s, float frontWidth
   // The silhouette first: white inside the outline, tiles untouched elsewhere (OR with
   // black). Then the sprite: its colours replace the white, and its white background
   // leaves the tiles alone (AND with white). The other order would paint the player white.
-  kernels::Transfer(back, x, y, s.SpriteWidth, s.SpriteHeight, player, silhouetteX, cellY, SRCPAINT);
-  kernels::Transfer(back, x, y, s.SpriteWidth, s.SpriteHeight, player, spriteX, cellY, SRCAND);
+  BitBlt(s.BackDC, x, y, s.SpriteWidth, s.SpriteHeight, s.PlayerDC, silhouetteX, cellY, SRCPAINT);
+  BitBlt(s.BackDC, x, y, s.SpriteWidth, s.SpriteHeight, s.PlayerDC, spriteX, cellY, SRCAND);
 
-  kernels::Transfer(front, 0, 0, RoundToInt(frontWidth), RoundToInt(frontHeight), back, 0, 0, SRCCOPY);
+  BitBlt(s.FrontDC, 0, 0, RoundToInt(frontWidth), RoundToInt(frontHeight), s.BackDC, 0, 0, SRCCOPY);
 }
 
 }  // namespace render

@@ -43,7 +43,8 @@ PixelRect ChangedArea(const FrameContent& before, const FrameContent& after, std
 
 // Tiles the buffer (BackDC) with the grass tile, ORs the player's silhouette and ANDs
 // its sprite over it at the rounded player position, then copies the buffer onto the
-// view (FrontDC). The view is frontWidth x frontHeight pixels. Reads the state only.
+// view (FrontDC). Each of these transfers is one BitBlt call with the state's drawing
+// handles. The view is frontWidth x frontHeight pixels. Reads the state only.
 void ComposeFrame(const game::GameState& state, float frontWidth, float frontHeight);
 
 }  // namespace render

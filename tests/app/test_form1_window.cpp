@@ -26,7 +26,7 @@ void ChooseOption(QRadioButton* option) {
 QRect ToQRect(const design::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 
 bool ViewIsAllWhite(const app::Form1Window& form) {
-  const auto pixels = form.logic.Front.Image().Pixels();
+  const auto pixels = form.logic.Front.Image().pixels;
   return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
 }
 
@@ -349,7 +349,7 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
       {passesGoneBy(20),
        [&] {
          EXPECT_EQ(count.paints, paints);
-         EXPECT_EQ(form.logic.Front.Image().Pixels(), shown.Pixels());
+         EXPECT_EQ(form.logic.Front.Image().pixels, shown.pixels);
          f.state.PlayerX = 10.4f;  // drawn at 10: a new picture
          mark();
        }},

@@ -38,8 +38,8 @@ TEST(BitBlt, RasterOperationsActPerChannel) {
     TestSurface to(2, 2, destination);
     TestSurface from(2, 2, source);
     EXPECT_NE(BitBlt(to.handle, 0, 0, 2, 2, from.handle, 0, 0, c.operation), 0);
-    EXPECT_EQ(to.image.Pixels(), c.expected);
-    EXPECT_EQ(from.image.Pixels(), source);
+    EXPECT_EQ(to.image.pixels, c.expected);
+    EXPECT_EQ(from.image.pixels, source);
   }
 }
 
@@ -50,9 +50,9 @@ TEST(BitBlt, MaskIdentities) {
   BitBlt(orBlack.handle, 0, 0, 2, 2, black.handle, 0, 0, render::SRCPAINT);
   BitBlt(andWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCAND);
   BitBlt(orWhite.handle, 0, 0, 2, 2, white.handle, 0, 0, render::SRCPAINT);
-  EXPECT_EQ(orBlack.image.Pixels(), field);
-  EXPECT_EQ(andWhite.image.Pixels(), field);
-  EXPECT_EQ(orWhite.image.Pixels(), std::vector<Pixel>(4, kW));
+  EXPECT_EQ(orBlack.image.pixels, field);
+  EXPECT_EQ(andWhite.image.pixels, field);
+  EXPECT_EQ(orWhite.image.pixels, std::vector<Pixel>(4, kW));
 }
 
 // Independent model of a transfer: every rectangle pixel whose destination and source
@@ -123,25 +123,34 @@ TEST(BitBlt, PartlyOutsideChangesOnlyThePixelsInside) {
   TestSurface to(3, 3, std::vector<Pixel>(9, kK));
   TestSurface from(2, 2, std::vector<Pixel>{kR, kG, kB, kY});
   BitBlt(to.handle, 2, 1, 2, 2, from.handle, 0, 0, render::SRCCOPY);
-  EXPECT_EQ(to.image.Pixels(), (std::vector<Pixel>{kK, kK, kK,  //
-                                                   kK, kK, kR,  //
-                                                   kK, kK, kB}));
+  EXPECT_EQ(to.image.pixels, (std::vector<Pixel>{kK, kK, kK,  //
+                                                 kK, kK, kR,  //
+                                                 kK, kK, kB}));
 }
 
 TEST(BitBlt, OverlappingTransfersWithinOneImageReadTheSourceAsItWas) {
   struct Shift {
-    int x, y, sx, sy;
+    int x, y, sx, sy, w, h;
   };
-  const Shift shifts[] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}, {0, 0, 2, 1}};
+  const Shift shifts[] = {{1, 0, 0, 0, 5, 4},
+                          {0, 0, 1, 0, 5, 4},
+                          {0, 1, 0, 0, 5, 4},
+                          {0, 0, 0, 1, 5, 4},
+                          {1, 1, 0, 0, 5, 4},
+                          {0, 0, 2, 1, 5, 4},
+                          // whole rows, up and down: the rectangle is one run of memory
+                          {0, 2, 0, 0, 6, 3},
+                          {0, 0, 0, 1, 6, 4},
+                          {0, 1, 0, 0, 9, 9}};
   for (const std::uint32_t op : {render::SRCCOPY, render::SRCPAINT, render::SRCAND}) {
     for (const Shift& s : shifts) {
-      SCOPED_TRACE(testing::Message()
-                   << s.x << "," << s.y << " from " << s.sx << "," << s.sy << " op " << op);
+      SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " at " << s.x << "," << s.y << " from " << s.sx
+                                      << "," << s.sy << " op " << op);
       TestSurface image(6, 5);
       image.image = Numbered(6, 5, Rgb(0x33, 0x99, 0x0F));
       PixelImage expected = image.image;
-      ModelTransfer(expected, image.image, s.x, s.y, 5, 4, s.sx, s.sy, op);
-      BitBlt(image.handle, s.x, s.y, 5, 4, image.handle, s.sx, s.sy, op);
+      ModelTransfer(expected, image.image, s.x, s.y, s.w, s.h, s.sx, s.sy, op);
+      BitBlt(image.handle, s.x, s.y, s.w, s.h, image.handle, s.sx, s.sy, op);
       EXPECT_EQ(image.image, expected);
     }
   }
@@ -151,9 +160,8 @@ TEST(BitBlt, RandomRectanglesMatchTheModel) {
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> coordinate(-40, 40), size(-5, 60), pick(0, 2);
   const std::uint32_t ops[] = {render::SRCCOPY, render::SRCPAINT, render::SRCAND};
-  // Widths that are not whole 64-byte rows, so every row ends in padding. The second pair
-  // shares a width and often lines the two rectangles up, which lets whole-row copies
-  // run as one block.
+  // Images of different widths, then two of one width with the rectangles often lined up
+  // in columns, so that whole rows of both take part.
   const struct {
     int toWidth, toHeight, fromWidth, fromHeight;
     bool alignColumns;
@@ -185,7 +193,7 @@ TEST(BitBlt, HandlesAndOperationsThatNameNothingChangeNothing) {
     released = gone.handle;
   }
   TestSurface reused(2, 2, kW);  // may take the released slot: the old handle still names nothing
-  const std::vector<Pixel> before = to.image.Pixels();
+  const std::vector<Pixel> before = to.image.pixels;
   struct Case {
     const char* name;
     render::DrawingHandle destination, source;
@@ -202,7 +210,7 @@ TEST(BitBlt, HandlesAndOperationsThatNameNothingChangeNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BitBlt(c.destination, 0, 0, 2, 2, c.source, 0, 0, c.operation), 0) << c.name;
-    EXPECT_EQ(to.image.Pixels(), before) << c.name;
+    EXPECT_EQ(to.image.pixels, before) << c.name;
   }
   EXPECT_EQ(render::ImageFromHandle(reused.handle), &reused.image);
 }

@@ -51,7 +51,7 @@ TEST(Bitmap, DecodesBothRowOrdersToTheSamePicture) {
     const render::PixelImage picture = render::DecodeBitmap(ThreeByTwo(topDown));
     ASSERT_EQ(picture.width, 3) << topDown;
     ASSERT_EQ(picture.height, 2) << topDown;
-    EXPECT_EQ(picture.Pixels(), expected) << topDown;
+    EXPECT_EQ(picture.pixels, expected) << topDown;
   }
 }
 

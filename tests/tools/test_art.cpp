@@ -188,7 +188,7 @@ TEST(SpriteSheet, RowBelowTheCellsIsAnEmptyCellRow) {
 
 TEST(GrassTile, UsesExactlyTheThreeGreens) {
   const PixelImage tile = DecodeAsset("tile.bmp");
-  const std::vector<Pixel> pixels = tile.Pixels();
+  const std::vector<Pixel> pixels = tile.pixels;
   const std::set<Pixel> used(pixels.begin(), pixels.end());
   EXPECT_EQ(used, (std::set<Pixel>{Rgb(80, 143, 63), Rgb(96, 160, 79), Rgb(127, 176, 79)}));
 }
