@@ -5,10 +5,11 @@ BUILD_DIR ?= build
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
 BENCH_DIR ?= build-bench
+WEB_BENCH_DIR ?= build-web-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
-BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
+BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
@@ -111,10 +112,13 @@ soak: build
 
 # Benchmarks, apart from the tests: an optimised build of what they run, then one table
 # (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
-bench: deps
+bench: deps web-site
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose present_bench design_numbers
-	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR)
+	emcmake cmake -S . -B $(WEB_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON > /dev/null
+	cmake --build $(WEB_BENCH_DIR) -j$(JOBS) --target varlo_bench_web step_floor_web
+	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR) \
+	  $(WEB_DIR)/site $(WEB_BENCH_DIR)/bench-site
 
 # The Debian package, made with CPack (packaging/CMakeLists.txt):
 # $(BUILD_DIR)/varlo_<version>_<architecture>.deb

@@ -1,6 +1,6 @@
 """Runs every benchmark of the demo and prints one table; every figure has its goal.
 
-    /usr/bin/python3 bench/run_bench.py BUILD_DIR
+    /usr/bin/python3 bench/run_bench.py BUILD_DIR WEB_SITE WEB_BENCH_SITE
 
 1. Frame composition (Google Benchmark, bench_compose): ComposeFrame against one
    frame-sized memcpy and against the same frame built with QPainter, all in one run with
@@ -19,6 +19,10 @@
 6. Presenting the changed rectangle of a step at display scale 1, 2 and 3 (bench/present_bench,
    under Xvfb): the program's and the X server's processor time per present, against scale
    1 in the same run.
+7. The browser edition in headless Chromium (bench/web/web_bench.mjs): steps per second
+   against a bare busy step loop in the same browser, press to pixels, navigation to the
+   first painted view, the site's size over the wire and the time the page takes while
+   hidden.
 
 Ratios come from runs made side by side, so a busy machine slows both sides alike. Window
 figures are taken when other sessions' processes use little processor time (waiting up
@@ -257,12 +261,26 @@ def present_costs(session, others, path):
 # ---------------------------------------------------------------------------------------
 
 
+def web_figures(site, bench_site):
+    """The browser edition's rows, each with its goal (bench/web/web_bench.mjs)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web", "web_bench.mjs")
+    out = subprocess.run(["node", script, site, bench_site], check=True, capture_output=True, text=True,
+                         timeout=900).stdout
+    rows = []
+    for line in out.splitlines():
+        row = json.loads(line)
+        rows.append(("7 " + row["figure"] if not row["figure"].startswith(" ") else row["figure"],
+                     row["measured"], row["ratio"], row["goal"]))
+    return rows
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
+    web_site, web_bench_site = (os.path.abspath(a) for a in sys.argv[2:4])
     varlo = os.path.join(build, "varlo")
     probe = os.path.join(build, "varlo_probe")
     bare = os.path.join(build, "bare_window")
@@ -306,6 +324,9 @@ def main():
 
     log("key press to pixels ...")
     latencies = press_latencies(others, probe)
+    log("browser ...")
+    others.quiet().stop()
+    web_rows = web_figures(web_site, web_bench_site)
     with open("/proc/loadavg") as load:
         load_after = load.read().split()[0]
 
@@ -357,6 +378,8 @@ def main():
         rows.append((f"6 present of a step at scale {scale} vs 1: program + X CPU",
                      f"{p['cpu_us']:.0f} + {p['server_us']:.0f} vs {base['cpu_us']:.0f} + {base['server_us']:.0f} us",
                      f"{ratio:.2f}x", f"<= {PRESENT_GOAL}x: {verdict(ratio <= PRESENT_GOAL)}"))
+
+    rows.extend(web_rows)
 
     widths = [max(len(row[i]) for row in rows) for i in range(4)]
     header = ("figure", "measured", "ratio", "goal")
