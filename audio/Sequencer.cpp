@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "audio/LoadingGate.h"
+#include "audio/PlayerFeed.h"
 
 namespace audio {
 namespace detail {
@@ -75,12 +76,13 @@ std::string Why(PlaybackOutcome outcome) {
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped (and the output closed, by the output) before the player, synthesizer and
-// settings are deleted.
+// settings are deleted, and the feed the player sends its events through goes last.
 struct FluidChain {
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
+  std::optional<PlayerFeed> feed;
 
   explicit FluidChain(const FluidSynthLibrary& library) : fs(library) {}
   FluidChain(const FluidChain&) = delete;
@@ -130,6 +132,8 @@ RunEnd PlayJob(SequencerJob& job) {
 
   chain.player = fs.new_fluid_player(chain.synth);
   if (!chain.player) return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+  chain.feed.emplace(fs, chain.synth);
+  chain.feed->Attach(chain.player);
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
     return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
   }
