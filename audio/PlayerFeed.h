@@ -4,12 +4,18 @@
 // carried out; and every instrument the tune has chosen keeps its samples loaded until the
 // tune ends.
 //
-// The synthesizer loads an instrument's samples when a channel selects it and drops them
-// when no channel has it selected any more (dynamic sample loading, which keeps memory
-// down to the instruments in use). A tune switching a channel back and forth between two
-// instruments would make it read the same samples from the SoundFont again at every
-// switch, a fraction of a millisecond each; pinned once chosen, an instrument's samples
-// are read once per tune. What that keeps is bounded by the SoundFont's samples.
+// Why, rather than refusing costly tunes in the file check: a tune's cost in processor
+// time is not in its bytes but in what the synthesizer does with them. It loads an
+// instrument's samples when a channel selects it and drops them when no channel has it
+// selected any more (dynamic sample loading, which keeps memory down to the instruments in
+// use), so a tune switching a channel between two instruments makes it read the same
+// samples from the SoundFont again at every switch, a fraction of a millisecond each: a
+// million switches at one instant kept the sound thread busy for minutes. Every other
+// event costs microseconds, which only add up when a million of them fall on one instant.
+// Pinned once chosen, an instrument's samples are read once per tune (what that keeps is
+// bounded by the SoundFont's samples, which the worker makes room for); overwritten events
+// are not carried out at all. A real tune loses nothing, and the check need not guess the
+// synthesizer's speed. Memory, which can be counted from the bytes, is (MidiFile.h).
 
 #include <unordered_set>
 
