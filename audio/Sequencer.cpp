@@ -1,6 +1,7 @@
 #include "audio/Sequencer.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "audio/AddressSpace.h"
 #include "audio/LoadingGate.h"
 #include "audio/PlayerFeed.h"
 
@@ -52,6 +54,15 @@ constexpr double kEndMarginSeconds = 10.0;
 // still sounds is released.
 constexpr double kReleaseAfterEndSeconds = 1.0;
 
+// Address space loading the synthesizer takes besides the SoundFont's instruments and the
+// tune: its library and the forty or so it loads (15 MiB), the synthesizer's voices and
+// effects (14 MiB) and a margin; and room for a fresh heap of the C library's allocator
+// for the worker, 64 MiB reserved at twice that for its alignment. Without that room the
+// allocator gives each small block a page of address space of its own, and the SoundFont
+// loader's tens of thousands of blocks soon find none left: the loader does not check
+// them, and the program crashes.
+constexpr std::size_t kSynthesizerBytes = std::size_t{48 + 128} << 20;
+
 // How a run ended, and why in words.
 struct RunEnd {
   PlaybackOutcome outcome;
@@ -72,6 +83,12 @@ std::string Why(PlaybackOutcome outcome) {
     default:
       return "no music: the synthesizer could not be set up";
   }
+}
+
+std::size_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
+                                                                   : 0;
 }
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
@@ -108,6 +125,16 @@ bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* setting
 
 RunEnd PlayJob(SequencerJob& job) {
   if (!WaitForLoadingGate(job.cancel)) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
+  // Loading the synthesizer with too little memory left would crash the program: the
+  // SoundFont's instruments take at most its size, the tune what the check counted and
+  // the player's copy of the file.
+  const std::size_t needed =
+      kSynthesizerBytes + FileSize(job.options.soundFont) + job.info.playingBytes + job.midi->size();
+  if (!AddressSpaceAvailable(needed)) {
+    return {PlaybackOutcome::kNotEnoughMemory, "not enough memory for the synthesizer: it needs " +
+                                                   std::to_string(needed >> 20) +
+                                                   " MiB more than the process may still map"};
+  }
   const FluidSynthLibrary* library = LoadFluidSynth();
   if (library == nullptr) {
     return {PlaybackOutcome::kNoSynthesizer,
