@@ -100,9 +100,9 @@ bool IsTuningMessage(std::span<const std::uint8_t> payload) {
 
 // The memory limit, as a refusal names it.
 std::string_view TooCostly() {
-  static const std::string text = "needs more than the " + std::to_string(kMaxPlayingBytes >> 20) +
-                                  " MiB of memory a tune may take to play";
-  return text;
+  static const std::string kText = "needs more than the " + std::to_string(kMaxPlayingBytes >> 20) +
+                                   " MiB of memory a tune may take to play";
+  return kText;
 }
 
 TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos) {

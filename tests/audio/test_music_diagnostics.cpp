@@ -23,7 +23,6 @@
 
 namespace {
 
-using audio::MciError;
 using audio::MciVerb;
 using namespace audiotest;
 using namespace std::chrono_literals;
@@ -79,8 +78,9 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
       {folder + "/tune.mid",
        {folder + "/tune.mid: opened " + folder + "/tune.mid, " + Seconds(MelodyFile({60, 62})) + " long"}},
   };
-  audio::MciDevices devices(
-      [](std::vector<std::uint8_t>, const audio::MidiFileInfo&) { return std::make_unique<QuietPlayer>(); });
+  audio::MciDevices devices([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
+    return std::make_unique<QuietPlayer>();
+  });
   for (const Case& c : cases) {
     DiagnosticsCapture diagnostics;
     devices.Execute({MciVerb::kOpen, c.file, "tune"});
@@ -124,7 +124,7 @@ Lines WorkerSays(const Bytes& tune, const audio::SequencerOptions& options,
 
 TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds) {
   TempDir dir;
-  const Bytes note = MelodyFile({60}, 96);                       // a fifth of a second
+  const Bytes note = MelodyFile({60}, 96);                      // a fifth of a second
   const Bytes longTune = MelodyFile(std::vector<int>(40, 67));  // twenty seconds
   audio::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
   missingSoundFont.soundFont = (dir / "missing.sf2").string();
