@@ -10,7 +10,7 @@
 // selected any more (dynamic sample loading, which keeps memory down to the instruments in
 // use), so a tune switching a channel between two instruments makes it read the same
 // samples from the SoundFont again at every switch, a fraction of a millisecond each: a
-// million switches at one instant kept the sound thread busy for minutes. Every other
+// million switches at one instant would keep the sound thread busy for minutes. Every other
 // event costs microseconds, which only add up when a million of them fall on one instant.
 // Pinned once chosen, an instrument's samples are read once per tune (what that keeps is
 // bounded by the SoundFont's samples, which the worker makes room for); overwritten events
