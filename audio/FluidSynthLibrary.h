@@ -12,23 +12,36 @@
 namespace audio {
 
 // Every FluidSynth function the program calls, by its own name.
-#define VARLO_FLUIDSYNTH_FUNCTIONS(X) \
-  X(fluid_set_log_function)           \
-  X(new_fluid_settings)               \
-  X(delete_fluid_settings)            \
-  X(fluid_settings_setint)            \
-  X(fluid_settings_setstr)            \
-  X(new_fluid_synth)                  \
-  X(delete_fluid_synth)               \
-  X(fluid_synth_sfload)               \
-  X(fluid_synth_all_notes_off)        \
-  X(new_fluid_player)                 \
-  X(delete_fluid_player)              \
-  X(fluid_player_add_mem)             \
-  X(fluid_player_play)                \
-  X(fluid_player_stop)                \
-  X(fluid_player_get_status)          \
-  X(new_fluid_audio_driver)           \
+#define VARLO_FLUIDSYNTH_FUNCTIONS(X)   \
+  X(fluid_set_log_function)             \
+  X(new_fluid_settings)                 \
+  X(delete_fluid_settings)              \
+  X(fluid_settings_setint)              \
+  X(fluid_settings_setstr)              \
+  X(new_fluid_synth)                    \
+  X(delete_fluid_synth)                 \
+  X(fluid_synth_sfload)                 \
+  X(fluid_synth_all_notes_off)          \
+  X(new_fluid_player)                   \
+  X(delete_fluid_player)                \
+  X(fluid_player_add_mem)               \
+  X(fluid_player_play)                  \
+  X(fluid_player_stop)                  \
+  X(fluid_player_get_status)            \
+  X(fluid_player_set_playback_callback) \
+  X(fluid_player_set_tick_callback)     \
+  X(fluid_synth_handle_midi_event)      \
+  X(fluid_midi_event_get_type)          \
+  X(fluid_midi_event_get_channel)       \
+  X(fluid_midi_event_get_key)           \
+  X(fluid_midi_event_get_velocity)      \
+  X(fluid_synth_get_channel_preset)     \
+  X(fluid_preset_get_sfont)             \
+  X(fluid_preset_get_banknum)           \
+  X(fluid_preset_get_num)               \
+  X(fluid_sfont_get_id)                 \
+  X(fluid_synth_pin_preset)             \
+  X(new_fluid_audio_driver)             \
   X(delete_fluid_audio_driver)
 
 struct FluidSynthLibrary {

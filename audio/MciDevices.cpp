@@ -113,7 +113,9 @@ MciError MciDevices::Play(const std::string& alias) {
   std::lock_guard lock(mutex_);
   const auto found = devices_.find(AliasKey(alias));
   if (found == devices_.end()) return MciError::kUnknownAlias;
-  return found->second->Play() ? MciError::kNone : MciError::kPlaybackFailed;
+  if (found->second->Play()) return MciError::kNone;
+  Diagnose(alias + ": the tune's player could not be started");
+  return MciError::kPlaybackFailed;
 }
 
 MciError MciDevices::Close(const std::string& alias) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace audio {
@@ -23,6 +24,17 @@ constexpr std::size_t kPlayerEventBytes = 48;
 constexpr std::size_t kPlayerBlockOverheadBytes = 32;
 // A meta event at least this long is read into a temporary block of its own.
 constexpr std::uint32_t kPlayerMetaBufferFrom = 255;
+
+// The synthesizer keeps a tuning table for each bank and program that a tuning message
+// names (MIDI Tuning Standard note and octave tunings, system exclusive) or that a channel
+// selects as its tuning program (data entry): 128 pitches and a name, 1088 bytes with the
+// allocator's header and rounding. The banks in use hold 128 pointers each. There are at
+// most 128 x 128 tables, and each of the 16 channels may still hold one replaced. Every
+// such message counts as a table of its own, which no real tune comes near.
+constexpr std::size_t kTuningBytes = 1088;
+constexpr std::size_t kMaxTunings = 128 * 128 + 16;
+constexpr std::size_t kTuningBanksBytes = 128 * 1040;
+constexpr std::uint8_t kDataEntry = 6;
 
 struct TempoChange {
   std::uint64_t tick;
@@ -84,7 +96,20 @@ struct TrackWalk {
   std::uint64_t endTick = 0;
   std::size_t playerBytes = 0;        // records and kept messages
   std::size_t largestMetaBuffer = 0;  // the largest temporary block, bytes
+  std::size_t tuningMessages = 0;     // messages that may make the synthesizer keep a tuning table
 };
+
+// A MIDI Tuning Standard message, real-time or not, for any device.
+bool IsTuningMessage(std::span<const std::uint8_t> payload) {
+  return payload.size() >= 3 && (payload[0] == 0x7E || payload[0] == 0x7F) && payload[2] == 0x08;
+}
+
+// The memory limit, as a refusal names it.
+std::string_view TooCostly() {
+  static const std::string kText = "needs more than the " + std::to_string(kMaxPlayingBytes >> 20) +
+                                   " MiB of memory a tune may take to play";
+  return kText;
+}
 
 // Collects the track's channel messages into channelMessages when it is given.
 TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos,
@@ -135,6 +160,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       }
       walk.playerBytes += kPlayerEventBytes;
       if (channelMessages) channelMessages->push_back({tick, status, data});
+      if (kind == 0xB0 && data[0] == kDataEntry) ++walk.tuningMessages;
       continue;
     }
 
@@ -146,11 +172,13 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
     }
     if (status == 0xF0) {
       std::uint32_t length = 0;
-      if (!in.Vlq(length) || !in.Skip(length)) {
+      std::span<const std::uint8_t> payload;
+      if (!in.Vlq(length) || !in.Skip(length, &payload)) {
         walk.problem = "bad or cut system exclusive";
         return walk;
       }
       if (length != 0) walk.playerBytes += kPlayerEventBytes + length + kPlayerBlockOverheadBytes;
+      if (IsTuningMessage(payload)) ++walk.tuningMessages;
       continue;
     }
     if (status != 0xFF) {
@@ -238,6 +266,7 @@ MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<Chann
 
   std::vector<TempoChange> tempos;
   std::size_t largestMetaBuffer = 0;
+  std::size_t tuningMessages = 0;
   std::size_t pos = 14;
   int tracksSeen = 0;
   while (tracksSeen < info.trackCount) {
@@ -254,13 +283,16 @@ MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<Chann
     const TrackWalk walk = WalkTrack(body, tempos, channelMessages);
     if (!walk.problem.empty()) return Reject(walk.problem);
     info.endTick = std::max(info.endTick, walk.endTick);
-    info.playerBytes += walk.playerBytes;
+    info.playingBytes += walk.playerBytes;
     largestMetaBuffer = std::max(largestMetaBuffer, walk.largestMetaBuffer);
+    tuningMessages += walk.tuningMessages;
     ++tracksSeen;
   }
-  info.playerBytes += largestMetaBuffer;
-  if (info.playerBytes > kMaxPlayingBytes || 2 * bytes.size() > kMaxPlayingBytes - info.playerBytes) {
-    return Reject("takes too much memory to play");
+  info.playingBytes += largestMetaBuffer;
+  if (tuningMessages != 0)
+    info.playingBytes += std::min(tuningMessages, kMaxTunings) * kTuningBytes + kTuningBanksBytes;
+  if (info.playingBytes > kMaxPlayingBytes || 2 * bytes.size() > kMaxPlayingBytes - info.playingBytes) {
+    return Reject(TooCostly());
   }
   info.seconds = TicksToSeconds(info.endTick, info.ticksPerQuarter, std::move(tempos));
   check.ok = true;

@@ -16,8 +16,9 @@ namespace audio {
 inline constexpr std::size_t kMaxMidiFileBytes = 2u * 1024u * 1024u;
 
 // The most memory a tune may take while it plays: the file twice (ours and the
-// synthesizer player's copy) and every event and message the player builds from it
-// (MidiFileInfo::playerBytes). Anything costlier is refused like a malformed file.
+// synthesizer player's copy), every event and message the player builds from it and the
+// tuning tables its messages make the synthesizer keep (MidiFileInfo::playingBytes).
+// Anything costlier is refused like a malformed file.
 inline constexpr std::size_t kMaxPlayingBytes = 48u * 1024u * 1024u;
 
 struct MidiFileInfo {
@@ -26,10 +27,11 @@ struct MidiFileInfo {
   int ticksPerQuarter = 0;
   std::uint64_t endTick = 0;  // the latest End of Track over all tracks
   double seconds = 0.0;       // endTick converted with the file's tempo changes
-  // What the synthesizer's player allocates to hold the tune, bytes: its event records,
-  // the system exclusive and text messages it keeps, and the largest meta event it
-  // buffers while reading. Not counting the copies of the file itself.
-  std::size_t playerBytes = 0;
+  // What playing the tune allocates, bytes: the synthesizer's player's event records, the
+  // system exclusive and text messages it keeps and the largest meta event it buffers
+  // while reading, and the synthesizer's tuning tables. Not counting the copies of the
+  // file itself.
+  std::size_t playingBytes = 0;
 };
 
 struct MidiCheck {
@@ -42,7 +44,7 @@ struct MidiCheck {
 // header with format 0 or 1, a sane track count and a metrical division; then that many
 // MTrk chunks with no other chunk among them, each lying inside the file, whose event
 // streams parse completely and finish with End of Track; and that playing it takes at
-// most kMaxPlayingBytes of memory.
+// most kMaxPlayingBytes of memory, the problem naming that limit when it would not.
 MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes);
 
 // A preset of a General MIDI SoundFont: bank 128 holds the percussion kits.

@@ -1,6 +1,7 @@
 #include "audio/Sequencer.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <utility>
 
+#include "audio/AddressSpace.h"
 #include "audio/LoadingGate.h"
+#include "audio/PlayerFeed.h"
 
 namespace audio {
 namespace detail {
@@ -51,6 +54,15 @@ constexpr double kEndMarginSeconds = 10.0;
 // still sounds is released.
 constexpr double kReleaseAfterEndSeconds = 1.0;
 
+// Address space loading the synthesizer takes besides the SoundFont's instruments and the
+// tune: its library and the forty or so it loads (15 MiB), the synthesizer's voices and
+// effects (14 MiB) and a margin; and room for a fresh heap of the C library's allocator
+// for the worker, 64 MiB reserved at twice that for its alignment. Without that room the
+// allocator gives each small block a page of address space of its own, and the SoundFont
+// loader's tens of thousands of blocks soon find none left: the loader does not check
+// them, and the program crashes.
+constexpr std::size_t kSynthesizerBytes = std::size_t{48 + 128} << 20;
+
 // How a run ended, and why in words.
 struct RunEnd {
   PlaybackOutcome outcome;
@@ -73,14 +85,23 @@ std::string Why(PlaybackOutcome outcome) {
   }
 }
 
+RunEnd Ended(PlaybackOutcome outcome) { return {outcome, Why(outcome)}; }
+
+std::size_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
+                                                                   : 0;
+}
+
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped (and the output closed, by the output) before the player, synthesizer and
-// settings are deleted.
+// settings are deleted, and the feed the player sends its events through goes last.
 struct FluidChain {
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
+  std::optional<PlayerFeed> feed;
 
   explicit FluidChain(const FluidSynthLibrary& library) : fs(library) {}
   FluidChain(const FluidChain&) = delete;
@@ -105,7 +126,17 @@ bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* setting
 }
 
 RunEnd PlayJob(SequencerJob& job) {
-  if (!WaitForLoadingGate(job.cancel)) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
+  if (!WaitForLoadingGate(job.cancel)) return Ended(PlaybackOutcome::kCancelled);
+  // Loading the synthesizer with too little memory left would crash the program: the
+  // SoundFont's instruments and samples take about its size, the tune what the check
+  // counted and the player's copy of the file.
+  const std::size_t needed =
+      kSynthesizerBytes + FileSize(job.options.soundFont) + job.info.playingBytes + job.midi->size();
+  if (!AddressSpaceAvailable(needed)) {
+    return {PlaybackOutcome::kNotEnoughMemory, "not enough memory for the synthesizer: it needs " +
+                                                   std::to_string(needed >> 20) +
+                                                   " MiB more than the process may still map"};
+  }
   const FluidSynthLibrary* library = LoadFluidSynth();
   if (library == nullptr) {
     return {PlaybackOutcome::kNoSynthesizer,
@@ -116,26 +147,28 @@ RunEnd PlayJob(SequencerJob& job) {
   FluidChain chain(fs);
   chain.settings = fs.new_fluid_settings();
   if (!chain.settings || !ConfigureSynthesizer(fs, chain.settings) || !output.Configure(fs, chain.settings)) {
-    return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+    return Ended(PlaybackOutcome::kSetupFailed);
   }
   chain.synth = fs.new_fluid_synth(chain.settings);
-  if (!chain.synth) return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
-  if (job.cancel) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
+  if (!chain.synth) return Ended(PlaybackOutcome::kSetupFailed);
+  if (job.cancel) return Ended(PlaybackOutcome::kCancelled);
 
   // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
   if (fs.fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
     return {PlaybackOutcome::kNoSoundFont, "no SoundFont: " + job.options.soundFont + " cannot be loaded"};
   }
-  if (job.cancel) return {PlaybackOutcome::kCancelled, Why(PlaybackOutcome::kCancelled)};
+  if (job.cancel) return Ended(PlaybackOutcome::kCancelled);
 
   chain.player = fs.new_fluid_player(chain.synth);
-  if (!chain.player) return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+  if (!chain.player) return Ended(PlaybackOutcome::kSetupFailed);
+  chain.feed.emplace(fs, chain.synth);
+  chain.feed->Attach(chain.player);
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
-    return {PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+    return Ended(PlaybackOutcome::kSetupFailed);
   }
   PlayerRun run(fs, chain.settings, chain.synth, chain.player, job);
   const PlaybackOutcome outcome = output.Play(run);
-  return {outcome, Why(outcome)};
+  return Ended(outcome);
 }
 
 void RunJob(const std::shared_ptr<SequencerJob>& job) {
@@ -156,7 +189,7 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
   }
   job->changed.notify_all();
   try {
-    if (!end) end = RunEnd{PlaybackOutcome::kSetupFailed, Why(PlaybackOutcome::kSetupFailed)};
+    if (!end) end = Ended(PlaybackOutcome::kSetupFailed);
     if (job->options.ended) job->options.ended(end->outcome, end->why);
   } catch (...) {
     // Short of memory even for the report: nothing is said.
@@ -255,7 +288,8 @@ void Sequencer::Finish() {
 }
 
 TunePlayerFactory SequencerPlayers(SequencerOptions options) {
-  return [options](std::vector<std::uint8_t> tune, const MidiFileInfo& info) -> std::unique_ptr<TunePlayer> {
+  return [options = std::move(options)](std::vector<std::uint8_t> tune,
+                                        const MidiFileInfo& info) -> std::unique_ptr<TunePlayer> {
     return std::make_unique<Sequencer>(std::move(tune), info, options);
   };
 }

@@ -162,8 +162,9 @@ void CheckCode(std::uint32_t code, MciError expected, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PrepareWorkDir();
-  audio::UseTunePlayers(
-      [](std::vector<std::uint8_t>, const audio::MidiFileInfo&) { return std::make_unique<SilentPlayer>(); });
+  audio::UseTunePlayers([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
+    return std::make_unique<SilentPlayer>();
+  });
   return 0;
 }
 

@@ -1,9 +1,10 @@
 // Arbitrary bytes as tune.mid. The file check must never read outside the bytes and must
 // describe what it accepts sanely. Whatever it accepts is handed to FluidSynth's player
 // the way the sequencer's fast file output does (sample-driven timing, the file renderer,
-// the system SoundFont), and the player must then load it without an error, count the
-// same length in ticks and reach its end within the bound the sequencer allows. So any
-// file the player would refuse or get stuck on has to be refused by the check instead.
+// the system SoundFont, the events through the sequencer's feed), and the player must
+// then load it without an error, count the same length in ticks and reach its end within
+// the bound the sequencer allows. So any file the player would refuse or get stuck on has
+// to be refused by the check instead.
 //
 // To keep a run short, only tunes of at most kJudgedSeconds are played at their own tempo
 // and followed to their end. Longer ones are played kSpeedUp times faster for
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "audio/FluidSynthLibrary.h"
 #include "audio/MidiFile.h"
+#include "audio/PlayerFeed.h"
 #include "audio/Sequencer.h"
 
 namespace {
@@ -39,6 +42,7 @@ void RecordError(int, const char* message, void*) { gErrors.emplace_back(message
 void Ignore(int, const char*, void*) {}
 
 struct Rig {
+  const audio::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_file_renderer_t* renderer = nullptr;
@@ -48,10 +52,13 @@ struct Rig {
 // One synthesizer for the whole run: loading the SoundFont takes far longer than a tune.
 Rig& TheRig() {
   static Rig rig = [] {
+    Rig made;
+    // Loading the library's table silences its log, so this comes first.
+    made.library = audio::LoadFluidSynth();
+    FUZZ_CHECK(made.library != nullptr, "no FluidSynth table");
     fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
     fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
     for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, &Ignore, nullptr);
-    Rig made;
     made.settings = new_fluid_settings();
     FUZZ_CHECK(made.settings != nullptr, "no settings");
     fluid_settings_setstr(made.settings, "audio.file.name", "/dev/null");
@@ -87,7 +94,7 @@ void CheckInfo(const audio::MidiFileInfo& info) {
              info.ticksPerQuarter);
   FUZZ_CHECK(info.endTick <= 0x7FFFFFFFu, "end tick %llu", static_cast<unsigned long long>(info.endTick));
   FUZZ_CHECK(std::isfinite(info.seconds) && info.seconds >= 0.0, "length %g s", info.seconds);
-  FUZZ_CHECK(info.playerBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playerBytes);
+  FUZZ_CHECK(info.playingBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playingBytes);
 }
 
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
@@ -95,6 +102,8 @@ void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) 
   gErrors.clear();
   fluid_player_t* player = new_fluid_player(rig.synth);
   FUZZ_CHECK(player != nullptr, "no player");
+  audio::PlayerFeed feed(*rig.library, rig.synth);
+  feed.Attach(player);
   FUZZ_CHECK(fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK,
              "the player refused the bytes");
   const bool judged = info.seconds <= kJudgedSeconds;

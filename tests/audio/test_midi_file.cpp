@@ -72,23 +72,53 @@ TEST(MidiFileCheck, DurationFollowsTempoChangesInAnyTrack) {
 }
 
 TEST(MidiFileCheck, RefusesTunesThePlayerWouldNeedTooMuchMemoryFor) {
-  // Channel pressure with running status: two bytes an event in the file, one record of
-  // the player's each.
-  const auto pressures = [](std::size_t count) {
-    Bytes events{0x00, 0xD0, 64};
-    for (std::size_t i = 1; i < count; ++i) events.insert(events.end(), {0x00, 64});
+  // Tuning messages first, then channel pressures with running status: two bytes an event
+  // in the file, one record of the player's each.
+  const Bytes tuning{0x00, 0xF0, 0x0C, 0x7F, 0x7F, 0x08, 0x07, 0, 0, 1, 60, 60, 0, 0, 0xF7};  // bank, program
+  const Bytes dataEntry{0x00, 0xB0, 6, 0};  // a tuning program
+  const auto file = [&](const Bytes& tuningMessage, std::size_t tunings, std::size_t pressures) {
+    Bytes events;
+    for (std::size_t i = 0; i < tunings; ++i) {
+      Bytes message = tuningMessage;
+      if (message.size() > 8) {
+        message[7] = static_cast<std::uint8_t>(i / 128);
+        message[8] = static_cast<std::uint8_t>(i % 128);
+      } else {
+        message[3] = static_cast<std::uint8_t>(i % 128);
+      }
+      events.insert(events.end(), message.begin(), message.end());
+    }
+    events.insert(events.end(), {0x00, 0xD0, 64});
+    for (std::size_t i = 1; i < pressures; ++i) events.insert(events.end(), {0x00, 64});
     events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
     return Concat({Header(0, 1, 96), TrackChunk(events)});
   };
   const std::size_t budgetEvents = audio::kMaxPlayingBytes / 48;
-  // The last is within the file size limit, and within the budget but for the file copies.
-  const std::pair<std::size_t, bool> cases[] = {
-      {1000, true}, {budgetEvents / 2, true}, {budgetEvents * 19 / 20, false}};
-  for (const auto& [events, accepted] : cases) {
-    const Bytes file = pressures(events);
-    ASSERT_LE(file.size(), audio::kMaxMidiFileBytes) << events;
-    const auto check = CheckMidiFile(file);
-    EXPECT_EQ(check.ok, accepted) << events << " events: " << check.problem;
+  const std::size_t everyTuning = 128 * 128;  // a table each, about 17 MiB in all
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool accepted;
+  };
+  // The third is within the file size limit, and within the budget but for the file copies.
+  const Case cases[] = {
+      {"a few events", file(tuning, 0, 1000), true},
+      {"events for half the budget", file(tuning, 0, budgetEvents / 2), true},
+      {"events for all of it", file(tuning, 0, budgetEvents * 19 / 20), false},
+      {"a tuning table for every bank and program", file(tuning, everyTuning, 1), true},
+      {"events for three quarters of the budget", file(tuning, 0, budgetEvents * 3 / 4), true},
+      {"the same with every tuning table", file(tuning, everyTuning, budgetEvents * 3 / 4), false},
+      {"the same with every tuning program selected", file(dataEntry, everyTuning, budgetEvents * 3 / 4),
+       false},
+  };
+  const std::string limit = std::to_string(audio::kMaxPlayingBytes >> 20) + " MiB";
+  for (const Case& c : cases) {
+    ASSERT_LE(c.file.size(), audio::kMaxMidiFileBytes) << c.what;
+    const auto check = CheckMidiFile(c.file);
+    EXPECT_EQ(check.ok, c.accepted) << c.what << ": " << check.problem;
+    if (!c.accepted) {
+      EXPECT_NE(check.problem.find(limit), std::string_view::npos) << c.what << ": " << check.problem;
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // cost the process in memory, and the music worker in processor time. The tune is opened
 // and played as the window does it, but rendered as fast as the synthesizer goes into a
 // discarded WAV stream, so a long tune ends in seconds. Prints one line:
-//   open=<result code> played=<1 when it played to its end> peak_kib=<VmHWM>
+//   open=<result code> played=<1 when it played the tune through> peak_kib=<VmHWM>
 //   after_kib=<VmRSS> worker_cpu_s=<the worker thread's processor time, seconds>
 // where the peak covers the whole run and the resident size is taken once the tune has
 // ended (or at once, when the file was refused).
@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
     // A worker runs until the tune's end, or for at most ten minutes.
     std::unique_lock lock(report->mutex);
     report->ended.wait_for(lock, std::chrono::minutes(10), [&report] { return report->outcome.has_value(); });
-    played = report->outcome == audio::PlaybackOutcome::kPlayedToEnd;
+    // Through the tune: to its end, or given up waiting for silence after it (an
+    // instrument may ring on for long after its last note).
+    played = report->outcome == audio::PlaybackOutcome::kPlayedToEnd ||
+             report->outcome == audio::PlaybackOutcome::kTimedOut;
     workerCpuSeconds = report->workerCpuSeconds;
   }
   std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld worker_cpu_s=%.3f\n", audio::ToCode(opened),

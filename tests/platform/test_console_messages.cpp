@@ -1,11 +1,13 @@
 // The toolkit's messages on stderr: a few lines at most in a run, held back during start-up,
-// and the runtime folder remark never. Each case runs in a process of its own, since the
-// handler is the process's.
+// and the runtime folder remark never; the program's own diagnostics apart, uncounted. Each
+// case runs in a process of its own, since the handler is the process's.
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 #include <cstdlib>
+#include <string>
 
 #include "platform/ConsoleMessages.h"
 
@@ -38,6 +40,27 @@ TEST(ConsoleMessagesDeathTest, StartUpMessagesWaitForTheStartAndTheRuntimeFolder
         std::exit(0);
       },
       testing::ExitedWithCode(0), "^first\nheld\n$");
+}
+
+TEST(ConsoleMessagesDeathTest, TheProgramsDiagnosticsGoOutUncountedOneLineEach) {
+  std::string expected = "^";
+  for (int i = 0; i < 8; ++i) {
+    if (i < 5) expected += "toolkit " + std::to_string(i) + "\n";
+    if (i == 5) expected += "varlo: further toolkit messages are not shown\n";
+    expected += "varlo: music: line " + std::to_string(i) + " of a tune  without a break\n";
+  }
+  EXPECT_EXIT(
+      {
+        platform::InstallConsoleMessages();
+        platform::StartupSucceeded();
+        const QLoggingCategory music("varlo.music");
+        for (int i = 0; i < 8; ++i) {
+          qWarning("toolkit %d", i);
+          qCDebug(music, "line %d of a tune\n\twithout a break", i);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), expected + "$");
 }
 
 }  // namespace

@@ -306,6 +306,21 @@ class Scene:
         return None
 
 
+def first_frame(test, cwd, extra_env=None, program=None):
+    """Starts the program from `cwd` in the test's X session, waits for the blank view,
+    presses Start, waits for the first frame exactly and closes the window; the program,
+    ended, with its exit status and what it printed."""
+    scene = Scene()
+    varlo = Varlo(test.server, cwd, extra_env, program=program)
+    test.addCleanup(varlo.kill)
+    varlo.wait_until(varlo.view_is_white, "the white view before Start")
+    varlo.click(START_BUTTON)
+    varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+    varlo.close()
+    varlo.finish(silent=False)
+    return varlo
+
+
 class SessionTest(unittest.TestCase):
     """A test with a display session of its own (open_session) and a working folder; the
     program is started by the test (start)."""

@@ -14,14 +14,8 @@ TUNE = os.environ.get("VARLO_TUNE", "")
 
 def run_first_frame(test, cwd, extra_env=None, program=None):
     """Starts the program from `cwd`, checks the blank view and the first frame, closes it."""
-    scene = harness.Scene()
-    varlo = harness.Varlo(test.server, cwd, extra_env, program=program)
-    test.addCleanup(varlo.kill)
-    varlo.wait_until(varlo.view_is_white, "the white view before Start")
-    varlo.click(harness.START_BUTTON)
-    varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
-    varlo.close()
-    test.assertEqual(varlo.finish(), 0)
+    varlo = harness.first_frame(test, cwd, extra_env, program)
+    test.assertEqual(varlo.process.returncode, 0)
     test.assertEqual(varlo.stderr, b"", "nothing printed")
 
 
