@@ -1,6 +1,7 @@
 """Drives the real program in a real X window: a private Xvfb server, the varlo process,
 xdotool for the mouse and keyboard, and python3-xlib for captures and closing."""
 
+import array
 import os
 import random
 import shutil
@@ -186,8 +187,8 @@ class Varlo(Program):
                         | (v & 31) << 3)
             return [[widen(struct.unpack_from("<H", data, row * stride + 2 * col)[0]) for col in range(width)]
                     for row in range(height)]
-        return [[struct.unpack_from("<I", data, (row * width + col) * 4)[0] & 0xFFFFFF for col in range(width)]
-                for row in range(height)]
+        words = array.array("I", data)  # BGRX: 0x??RRGGBB as little-endian words
+        return [[p & 0xFFFFFF for p in words[row * width:(row + 1) * width]] for row in range(height)]
 
     def view(self):
         try:
@@ -247,22 +248,19 @@ class Scene:
     def __init__(self):
         self.sheet = read_bmp(os.path.join(ASSETS, "sprites.bmp"))
         self.tile = read_bmp(os.path.join(ASSETS, "tile.bmp"))
+        self.field = [[self.grass(x, y) for x in range(VIEW_SIZE[0])] for y in range(VIEW_SIZE[1])]
 
     def grass(self, x, y):
         return self.tile[y % len(self.tile)][x % len(self.tile[0])]
 
     def expected(self, px, py, frame, facing):
-        rows = []
-        for y in range(VIEW_SIZE[1]):
-            row = []
-            for x in range(VIEW_SIZE[0]):
-                pixel = self.grass(x, y)
-                cx, cy = x - px, y - py
-                if 0 <= cx < CELL and 0 <= cy < CELL:
-                    sx, sy = frame * 2 * CELL + cx, facing * CELL + cy
-                    pixel = (pixel | self.sheet[sy][sx + CELL]) & self.sheet[sy][sx]
-                row.append(pixel)
-            rows.append(row)
+        rows = [list(row) for row in self.field]
+        for cy in range(max(0, -py), min(CELL, VIEW_SIZE[1] - py)):
+            row = rows[py + cy]
+            sy = facing * CELL + cy
+            for cx in range(max(0, -px), min(CELL, VIEW_SIZE[0] - px)):
+                sx = frame * 2 * CELL + cx
+                row[px + cx] = (row[px + cx] | self.sheet[sy][sx + CELL]) & self.sheet[sy][sx]
         return rows
 
     def _cell_corner(self, frame, facing):
@@ -273,7 +271,7 @@ class Scene:
 
     def find_player(self, view):
         """(x, y, frame, facing) whose picture matches the view exactly, or None."""
-        differing = [(x, y) for y, row in enumerate(view) for x, p in enumerate(row) if p != self.grass(x, y)]
+        differing = [(x, y) for y, row in enumerate(view) for x, p in enumerate(row) if p != self.field[y][x]]
         if not differing:
             return None
         left = min(x for x, _ in differing)
@@ -288,6 +286,39 @@ class Scene:
                         px, py = left - corner_x - dx, top - corner_y - dy
                         if self.expected(px, py, frame, facing) == view:
                             return px, py, frame, facing
+        return None
+
+
+class WindowPicture:
+    """What a whole client area must show, whatever its size: the design's content at its
+    top-left, as `reference` (a capture of the client area at the design's size) shows
+    it, with the view showing a given frame, and nothing but the window's plain
+    background right of and below it."""
+
+    def __init__(self, reference):
+        self.reference = reference
+        self.background = reference[0][0]  # no control covers the client area's corner
+
+    def mismatch(self, rows, view):
+        """None if `rows` (the client area) shows the design with `view` in its view, else
+        the first place where it does not."""
+        width, height = CLIENT_SIZE
+        if len(rows) < height or len(rows[0]) < width:
+            return f"the client area is {len(rows[0])} x {len(rows)}, smaller than the design"
+        left, top = VIEW_ORIGIN
+        for y, row in enumerate(rows):
+            outside = row
+            if y < height:
+                expected = list(self.reference[y])
+                if top <= y < top + VIEW_SIZE[1]:
+                    expected[left:left + VIEW_SIZE[0]] = view[y - top]
+                if row[:width] != expected:
+                    x = next(x for x in range(width) if row[x] != expected[x])
+                    return f"the design differs at ({x}, {y}): {row[x]:06x}, not {expected[x]:06x}"
+                outside = row[width:]
+            if outside.count(self.background) != len(outside):
+                x = next(x for x, p in enumerate(row) if p != self.background and (y >= height or x >= width))
+                return f"({x}, {y}) outside the design shows {row[x]:06x}, not the background {self.background:06x}"
         return None
 
 
