@@ -68,6 +68,14 @@ class Xvfb:
         stop_server(self.process, self.runtime)
 
 
+def rgb_rows(data, width, height):
+    """Rows of 0xRRGGBB values from an X image of 32-bit BGRX pixels (a 24-bit ZPixmap)."""
+    pixels = bytearray(data)
+    pixels[3::4] = bytes(len(pixels) // 4)  # the unused byte, whatever the server left in it
+    words = array.array("I", pixels)  # little-endian: 0x00RRGGBB
+    return [words[row * width:(row + 1) * width].tolist() for row in range(height)]
+
+
 def private_runtime_dir(prefix):
     """A fresh folder only this user can enter, as XDG_RUNTIME_DIR must be."""
     folder = tempfile.mkdtemp(prefix=prefix)
@@ -187,8 +195,7 @@ class Varlo(Program):
                         | (v & 31) << 3)
             return [[widen(struct.unpack_from("<H", data, row * stride + 2 * col)[0]) for col in range(width)]
                     for row in range(height)]
-        words = array.array("I", data)  # BGRX: 0x??RRGGBB as little-endian words
-        return [[p & 0xFFFFFF for p in words[row * width:(row + 1) * width]] for row in range(height)]
+        return rgb_rows(data, width, height)
 
     def view(self):
         try:
@@ -293,32 +300,35 @@ class WindowPicture:
     """What a whole client area must show, whatever its size: the design's content at its
     top-left, as `reference` (a capture of the client area at the design's size) shows
     it, with the view showing a given frame, and nothing but the window's plain
-    background right of and below it."""
+    background (the colour of the client area's top-left corner, which no control
+    covers) right of and below it."""
 
     def __init__(self, reference):
         self.reference = reference
-        self.background = reference[0][0]  # no control covers the client area's corner
+        self.background = reference[0][0]
 
-    def mismatch(self, rows, view):
+    def mismatch(self, rows, view, ignore=None):
         """None if `rows` (the client area) shows the design with `view` in its view, else
-        the first place where it does not."""
+        the first place where it does not. `ignore` is a rectangle (x, y, width, height) of
+        the client area left out, where a compositor draws its pointer over the window."""
         width, height = CLIENT_SIZE
         if len(rows) < height or len(rows[0]) < width:
             return f"the client area is {len(rows[0])} x {len(rows)}, smaller than the design"
+        expected_rows = [list(row) for row in self.reference]
         left, top = VIEW_ORIGIN
+        for y, view_row in enumerate(view):
+            expected_rows[top + y][left:left + len(view_row)] = view_row
         for y, row in enumerate(rows):
-            outside = row
-            if y < height:
-                expected = list(self.reference[y])
-                if top <= y < top + VIEW_SIZE[1]:
-                    expected[left:left + VIEW_SIZE[0]] = view[y - top]
-                if row[:width] != expected:
-                    x = next(x for x in range(width) if row[x] != expected[x])
-                    return f"the design differs at ({x}, {y}): {row[x]:06x}, not {expected[x]:06x}"
-                outside = row[width:]
-            if outside.count(self.background) != len(outside):
-                x = next(x for x, p in enumerate(row) if p != self.background and (y >= height or x >= width))
-                return f"({x}, {y}) outside the design shows {row[x]:06x}, not the background {self.background:06x}"
+            expected = expected_rows[y] if y < height else []
+            expected = expected + [self.background] * (len(row) - len(expected))
+            if ignore is not None and ignore[1] <= y < ignore[1] + ignore[3]:
+                row = list(row)
+                for x in range(max(0, ignore[0]), min(len(row), ignore[0] + ignore[2])):
+                    row[x] = expected[x]
+            if row != expected:
+                x = next(x for x in range(len(row)) if row[x] != expected[x])
+                where = "the design" if x < width and y < height else "outside the design"
+                return f"{where} differs at ({x}, {y}): {row[x]:06x}, not {expected[x]:06x}"
         return None
 
 
