@@ -16,14 +16,16 @@ namespace {
 // compositor maximized it.
 class WindowStateFollower : public QObject {
  public:
-  explicit WindowStateFollower(QWidget* window) : QObject(window), window_(window), fixedSize_(window->size()) {
+  explicit WindowStateFollower(QWidget* window)
+      : QObject(window), window_(window), fixedSize_(window->size()) {
     window->installEventFilter(this);
     AfterFirstPaint(window, [window] { window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
+    if (watched == window_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
       KeepFixedSizeUnlessMaximized();
     }
     return false;

@@ -296,6 +296,25 @@ class Scene:
         return None
 
 
+def find_picture(rows, picture):
+    """The top-left corner of the first place where `picture` (rows of pixels) appears
+    exactly in `rows`, or None."""
+    first = picture[0]
+    width = len(first)
+    for y in range(len(rows) - len(picture) + 1):
+        row = rows[y]
+        x = -1
+        while True:
+            try:
+                x = row.index(first[0], x + 1, len(row) - width + 1)
+            except ValueError:
+                break
+            if row[x:x + width] == first and all(rows[y + dy][x:x + width] == picture[dy]
+                                                 for dy in range(1, len(picture))):
+                return x, y
+    return None
+
+
 class WindowPicture:
     """What a whole client area must show, whatever its size: the design's content at its
     top-left, as `reference` (a capture of the client area at the design's size) shows

@@ -118,25 +118,6 @@ class Weston:
         self.xvfb.stop()
 
 
-def find_picture(rows, picture):
-    """The top-left corner of the first place where `picture` (rows of pixels) appears
-    exactly in `rows`, or None."""
-    first = picture[0]
-    width = len(first)
-    for y in range(len(rows) - len(picture) + 1):
-        row = rows[y]
-        x = -1
-        while True:
-            try:
-                x = row.index(first[0], x + 1, len(row) - width + 1)
-            except ValueError:
-                break
-            if row[x:x + width] == first and all(rows[y + dy][x:x + width] == picture[dy]
-                                                 for dy in range(1, len(picture))):
-                return x, y
-    return None
-
-
 def find_white_view(rows):
     """The top-left corner of the only all-white view-sized rectangle framed by non-white
     pixels, or None: the program's blank view before Start."""
@@ -184,7 +165,7 @@ class Varlo(harness.Program):
     def find_view(self, view):
         """Takes the window to be where the view shows `view` (rows of pixels) exactly;
         False if it shows nowhere on the output."""
-        corner = find_picture(self.weston.grab(0, 0, *OUTPUT_SIZE), view)
+        corner = harness.find_picture(self.weston.grab(0, 0, *OUTPUT_SIZE), view)
         if corner is None:
             return False
         self.origin = (corner[0] - harness.VIEW_ORIGIN[0], corner[1] - harness.VIEW_ORIGIN[1])
