@@ -52,8 +52,10 @@ class Xvfb:
             if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 break
         self.name = f":{number}"
+        # -noreset: the server would otherwise reset whenever its last client leaves, and a
+        # program started right after another one ended could meet that reset.
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = f"/tmp/.X11-unix/X{number}"
         deadline = time.monotonic() + 10
