@@ -26,6 +26,18 @@ WHITE = 0xFFFFFF
 CELL = design.SPRITE_CELL
 
 
+KEY_HOLD_SECONDS = 0.06  # how long a tapped key is held, as a person holds it (at least 50 ms)
+
+
+def tap(keys):
+    """xdotool arguments that press the keys of a binding ("alt+F10") in order, hold them
+    KEY_HOLD_SECONDS and release them in reverse order."""
+    names = keys.split("+")
+    pressed = [word for name in names for word in ("keydown", name)]
+    released = [word for name in reversed(names) for word in ("keyup", name)]
+    return pressed + ["sleep", str(KEY_HOLD_SECONDS)] + released
+
+
 def read_bmp(path):
     """A 24-bit bottom-up bitmap as rows of 0xRRGGBB values, top row first."""
     with open(path, "rb") as f:

@@ -2,7 +2,8 @@
 configuration of our own in a private home folder: openbox, which honours a window's fixed
 size, and fluxbox and i3, which enlarge a window when told to maximize it, make it full
 screen or tile it. The configurations bind the same keys to the same actions wherever the
-manager has them."""
+manager has them, and give the keyboard to a window when it is clicked, not when the
+pointer passes over it."""
 
 import os
 import shutil
@@ -34,7 +35,8 @@ FLUXBOX_KEYS = """Mod1 F10 :Maximize
 Mod1 F11 :Fullscreen
 """
 
-I3_CONFIG = """bindsym Mod1+F11 fullscreen toggle
+I3_CONFIG = """focus_follows_mouse no
+bindsym Mod1+F11 fullscreen toggle
 bindsym Mod1+Shift+space floating toggle
 """
 
@@ -49,7 +51,7 @@ def _fluxbox(home):
     keys = os.path.join(home, "keys")
     _write(keys, FLUXBOX_KEYS)
     init = os.path.join(home, "init")
-    _write(init, f"session.keyFile: {keys}\n")
+    _write(init, f"session.keyFile: {keys}\nsession.screen0.focusModel: ClickFocus\n")
     return ["fluxbox", "-rc", init]
 
 
@@ -102,6 +104,25 @@ class WindowManagerSession(harness.Xvfb):
         if "_NET_WM_STATE_FULLSCREEN" in names:
             states.add(FULL_SCREEN)
         return states
+
+    def watch_keyboard(self, window):
+        """Starts following whether `window` has the keyboard: besides the focus moving
+        away, a manager takes the keyboard from it for a moment around some of its own
+        key bindings (X reports both as focus changes of the window)."""
+        window.change_attributes(event_mask=X.FocusChangeMask)
+        focus = self.display.get_input_focus().focus
+        self.keyboard_held = getattr(focus, "id", focus) == window.id
+
+    def holds_keyboard(self):
+        """Whether the watched window has the keyboard now: the last focus change X
+        reported for it brought the focus in."""
+        self.display.sync()
+        while self.display.pending_events():
+            event = self.display.next_event()
+            # Changes that only concern the pointer's window or a child window do not count.
+            if event.type in (X.FocusIn, X.FocusOut) and event.detail not in (X.NotifyPointer, X.NotifyInferior):
+                self.keyboard_held = event.type == X.FocusIn
+        return self.keyboard_held
 
     def wmctrl(self, window_id, change):
         """Asks the manager to change a window's states, as `wmctrl -b` takes them

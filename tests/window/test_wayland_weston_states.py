@@ -103,7 +103,7 @@ class CompositorKeys(weston.WestonTest):
         """Presses one of the shell's keys; returns the states that follow, once the
         window shows the design in them."""
         states = states ^ {KEY_STATE[key]}
-        self.weston.xdotool("key", key)
+        self.weston.xdotool(*harness.tap(key))
         mismatch = None
 
         def shown():

@@ -89,12 +89,17 @@ class WindowStates:
         """Holds an arrow key and returns where the character stands afterwards, facing
         that way, at another place on the same row."""
         varlo.xdotool("keydown", key, "sleep", str(WALK_SECONDS), "keyup", key)
+        found = None
 
         def stands_elsewhere():
+            nonlocal found
             found = self.scene.find_player(varlo.view())
             return found is not None and found[1:] == (before[1], 0, facing) and found[0] != before[0]
-        varlo.wait_until(stands_elsewhere, f"{step}: the character to walk ({key}) and stand, the view exact")
-        return self.scene.find_player(varlo.view())
+        try:
+            varlo.wait_until(stands_elsewhere, f"{step}: the character to walk ({key}) and stand, the view exact")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: (x, y, frame, facing) {found}, was {before}") from None
+        return found
 
     def test_every_state_shows_the_design_at_the_top_left_and_the_character_walks(self):
         self.scene = harness.Scene()
@@ -106,16 +111,18 @@ class WindowStates:
         screen = varlo.display.screen()
         varlo.xdotool("mousemove", str(screen.width_in_pixels - 1), str(screen.height_in_pixels - 1))
         picture = harness.WindowPicture(varlo.capture(0, 0, *harness.CLIENT_SIZE))
+        self.server.watch_keyboard(self.server.display.create_resource_object("window", varlo.window_id))
 
         for index, ((how, what), states, size) in enumerate(STEPS[self.MANAGER]):
             step = f"after {how} {what}"
             if how == "key":
-                varlo.xdotool("key", what)
+                varlo.xdotool(*harness.tap(what))
             else:
                 self.server.wmctrl(varlo.window_id, what)
             varlo.wait_until(lambda: self.server.states(varlo.window) == states and self.size_is(varlo, size),
                              f"{step}: {', '.join(states) or 'no state'} at {size}")
             self.wait_for_picture(varlo, picture, player, step)
+            varlo.wait_until(self.server.holds_keyboard, f"{step}: the window to have the keyboard")
             key, facing = ("Right", FACING_RIGHT) if index % 2 == 0 else ("Left", FACING_LEFT)
             player = self.walk(varlo, key, facing, player, step)
             self.assertIsNone(picture.mismatch(varlo.capture(0, 0, *varlo.size()), self.scene.expected(*player)),
