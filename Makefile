@@ -21,7 +21,7 @@ PACKAGES := build-essential cmake pkg-config \
 	qt6-base-dev qt6-qpa-plugins libx11-dev \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
-	xvfb xdotool x11-xserver-utils python3 python3-xlib \
+	xvfb xdotool x11-xserver-utils python3 python3-xlib openbox fluxbox i3-wm wmctrl \
 	qt6-wayland sway grim weston stress-ng \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \

@@ -9,6 +9,7 @@
 
 #include "game/Design.h"
 #include "platform/OptionIndicators.h"
+#include "platform/PictureLoss.h"
 #include "platform/WindowLifetime.h"
 #include "platform/WindowPlacement.h"
 #include "platform/WindowStates.h"
@@ -27,6 +28,14 @@ Form1Window::Form1Window(form::MusicCommand music, game::GameState& state)
   BuildControls();
   WireHandlers();
   platform::FollowWindowStates(this);
+  // The next frame presents the whole view, and every control paints itself again: when
+  // only the window repaints, the toolkit leaves out an opaque control (the view), taking
+  // what it showed to be still there.
+  platform::WhenPictureLost(this, [this] {
+    logic.Form_Paint();
+    update();
+    for (QWidget* control : findChildren<QWidget*>()) control->update();
+  });
   // A window destroyed by another program ends the program as closing it does.
   platform::WhenDestroyedElsewhere(this, [this] {
     int cancel = 0;
@@ -100,13 +109,7 @@ void Form1Window::closeEvent(QCloseEvent* event) {
 
 void Form1Window::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !isActiveWindow()) logic.Form_Deactivate();
-  if (event->type() == QEvent::WindowStateChange) logic.Form_Paint();
   QWidget::changeEvent(event);
-}
-
-void Form1Window::resizeEvent(QResizeEvent* event) {
-  logic.Form_Paint();
-  QWidget::resizeEvent(event);
 }
 
 bool Form1Window::Value(Control option) const {

@@ -38,7 +38,6 @@ class Form1Window : public QWidget, private form::FormShell {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();

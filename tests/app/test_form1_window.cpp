@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <map>
 
 #include "game/Design.h"
 #include "support/FakeClock.h"
@@ -397,6 +402,52 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
        }},
   });
   EXPECT_TRUE(ran);
+}
+
+// The window system can take away what the window showed: after a new window state, an
+// exposure or a new size, every control paints all of itself again, the view included,
+// although nothing it shows has changed.
+TEST(Form1Draw, AfterTheWindowSystemLosesThePictureEveryControlPaintsAgain) {
+  struct Loss {
+    const char* what;
+    std::function<void(QWindow*)> cause;
+  };
+  const Loss losses[] = {
+      {"a new window state", [](QWindow* window) { window->setWindowStates(Qt::WindowFullScreen); }},
+      {"an exposure",
+       [](QWindow* window) {
+         QExposeEvent exposed(QRegion(QRect(QPoint(0, 0), window->size())));
+         QCoreApplication::sendEvent(window, &exposed);
+       }},
+      {"a new size", [](QWindow* window) { window->resize(window->width() + 40, window->height() + 30); }},
+  };
+  // What each control painted of itself since it was last cleared.
+  struct Painted : QObject {
+    std::map<QObject*, QRegion> regions;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      if (e->type() == QEvent::Paint) regions[watched] += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  };
+  for (const Loss& loss : losses) {
+    SCOPED_TRACE(loss.what);
+    Fixture f;
+    app::Form1Window& form = f.form;
+    const auto controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(Fixture::WaitUntil([&] { return form.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();  // the first paints are done
+    Painted painted;
+    for (QWidget* control : controls) control->installEventFilter(&painted);
+    loss.cause(form.windowHandle());
+    const auto allPainted = [&] {
+      return std::all_of(controls.begin(), controls.end(),
+                         [&](QWidget* c) { return painted.regions[c].contains(c->rect()); });
+    };
+    EXPECT_TRUE(Fixture::WaitUntil(allPainted, 2000));
+    for (QWidget* control : controls) {
+      EXPECT_EQ(painted.regions[control], QRegion(control->rect())) << control->objectName().toStdString();
+    }
+  }
 }
 
 TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {

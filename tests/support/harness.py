@@ -1,6 +1,7 @@
 """Drives the real program in a real X window: a private Xvfb server, the varlo process,
 xdotool for the mouse and keyboard, and python3-xlib for captures and closing."""
 
+import array
 import os
 import random
 import shutil
@@ -23,6 +24,18 @@ START_BUTTON = design.START_BUTTON
 PAUSE_BUTTON = design.PAUSE_BUTTON
 WHITE = 0xFFFFFF
 CELL = design.SPRITE_CELL
+
+
+KEY_HOLD_SECONDS = 0.06  # how long a tapped key is held, as a person holds it (at least 50 ms)
+
+
+def tap(keys):
+    """xdotool arguments that press the keys of a binding ("alt+F10") in order, hold them
+    KEY_HOLD_SECONDS and release them in reverse order."""
+    names = keys.split("+")
+    pressed = [word for name in names for word in ("keydown", name)]
+    released = [word for name in reversed(names) for word in ("keyup", name)]
+    return pressed + ["sleep", str(KEY_HOLD_SECONDS)] + released
 
 
 def read_bmp(path):
@@ -49,6 +62,8 @@ class Xvfb:
         self.runtime = private_runtime_dir("varlo-xdg-")
         number = free_display_number()
         self.name = f":{number}"
+        # -noreset: the server would otherwise reset whenever its last client leaves, and a
+        # program started right after another one ended could meet that reset.
         self.process = subprocess.Popen(
             ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -72,6 +87,14 @@ def free_display_number():
         if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
             return number
     raise RuntimeError("no free X display number")
+
+
+def rgb_rows(data, width, height):
+    """Rows of 0xRRGGBB values from an X image of 32-bit BGRX pixels (a 24-bit ZPixmap)."""
+    pixels = bytearray(data)
+    pixels[3::4] = bytes(len(pixels) // 4)  # the unused byte, whatever the server left in it
+    words = array.array("I", pixels)  # little-endian: 0x00RRGGBB
+    return [words[row * width:(row + 1) * width].tolist() for row in range(height)]
 
 
 def private_runtime_dir(prefix):
@@ -201,8 +224,7 @@ class Varlo(Program):
                         | (v & 31) << 3)
             return [[widen(struct.unpack_from("<H", data, row * stride + 2 * col)[0]) for col in range(width)]
                     for row in range(height)]
-        return [[struct.unpack_from("<I", data, (row * width + col) * 4)[0] & 0xFFFFFF for col in range(width)]
-                for row in range(height)]
+        return rgb_rows(data, width, height)
 
     def view(self):
         try:
@@ -262,22 +284,19 @@ class Scene:
     def __init__(self):
         self.sheet = read_bmp(os.path.join(ASSETS, "sprites.bmp"))
         self.tile = read_bmp(os.path.join(ASSETS, "tile.bmp"))
+        self.field = [[self.grass(x, y) for x in range(VIEW_SIZE[0])] for y in range(VIEW_SIZE[1])]
 
     def grass(self, x, y):
         return self.tile[y % len(self.tile)][x % len(self.tile[0])]
 
     def expected(self, px, py, frame, facing):
-        rows = []
-        for y in range(VIEW_SIZE[1]):
-            row = []
-            for x in range(VIEW_SIZE[0]):
-                pixel = self.grass(x, y)
-                cx, cy = x - px, y - py
-                if 0 <= cx < CELL and 0 <= cy < CELL:
-                    sx, sy = frame * 2 * CELL + cx, facing * CELL + cy
-                    pixel = (pixel | self.sheet[sy][sx + CELL]) & self.sheet[sy][sx]
-                row.append(pixel)
-            rows.append(row)
+        rows = [list(row) for row in self.field]
+        for cy in range(max(0, -py), min(CELL, VIEW_SIZE[1] - py)):
+            row = rows[py + cy]
+            sy = facing * CELL + cy
+            for cx in range(max(0, -px), min(CELL, VIEW_SIZE[0] - px)):
+                sx = frame * 2 * CELL + cx
+                row[px + cx] = (row[px + cx] | self.sheet[sy][sx + CELL]) & self.sheet[sy][sx]
         return rows
 
     def _cell_corner(self, frame, facing):
@@ -288,7 +307,7 @@ class Scene:
 
     def find_player(self, view):
         """(x, y, frame, facing) whose picture matches the view exactly, or None."""
-        differing = [(x, y) for y, row in enumerate(view) for x, p in enumerate(row) if p != self.grass(x, y)]
+        differing = [(x, y) for y, row in enumerate(view) for x, p in enumerate(row) if p != self.field[y][x]]
         if not differing:
             return None
         left = min(x for x, _ in differing)
@@ -319,6 +338,61 @@ def first_frame(test, cwd, extra_env=None, program=None):
     varlo.close()
     varlo.finish(silent=False)
     return varlo
+
+
+def find_picture(rows, picture):
+    """The top-left corner of the first place where `picture` (rows of pixels) appears
+    exactly in `rows`, or None."""
+    first = picture[0]
+    width = len(first)
+    for y in range(len(rows) - len(picture) + 1):
+        row = rows[y]
+        x = -1
+        while True:
+            try:
+                x = row.index(first[0], x + 1, len(row) - width + 1)
+            except ValueError:
+                break
+            if row[x:x + width] == first and all(rows[y + dy][x:x + width] == picture[dy]
+                                                 for dy in range(1, len(picture))):
+                return x, y
+    return None
+
+
+class WindowPicture:
+    """What a whole client area must show, whatever its size: the design's content at its
+    top-left, as `reference` (a capture of the client area at the design's size) shows
+    it, with the view showing a given frame, and nothing but the window's plain
+    background (the colour of the client area's top-left corner, which no control
+    covers) right of and below it."""
+
+    def __init__(self, reference):
+        self.reference = reference
+        self.background = reference[0][0]
+
+    def mismatch(self, rows, view, ignore=None):
+        """None if `rows` (the client area) shows the design with `view` in its view, else
+        the first place where it does not. `ignore` is a rectangle (x, y, width, height) of
+        the client area left out, where a compositor draws its pointer over the window."""
+        width, height = CLIENT_SIZE
+        if len(rows) < height or len(rows[0]) < width:
+            return f"the client area is {len(rows[0])} x {len(rows)}, smaller than the design"
+        expected_rows = [list(row) for row in self.reference]
+        left, top = VIEW_ORIGIN
+        for y, view_row in enumerate(view):
+            expected_rows[top + y][left:left + len(view_row)] = view_row
+        for y, row in enumerate(rows):
+            expected = expected_rows[y] if y < height else []
+            expected = expected + [self.background] * (len(row) - len(expected))
+            if ignore is not None and ignore[1] <= y < ignore[1] + ignore[3]:
+                row = list(row)
+                for x in range(max(0, ignore[0]), min(len(row), ignore[0] + ignore[2])):
+                    row[x] = expected[x]
+            if row != expected:
+                x = next(x for x in range(len(row)) if row[x] != expected[x])
+                where = "the design" if x < width and y < height else "outside the design"
+                return f"{where} differs at ({x}, {y}): {row[x]:06x}, not {expected[x]:06x}"
+        return None
 
 
 class SessionTest(unittest.TestCase):

@@ -2,7 +2,6 @@
 back end runs as a window inside a private Xvfb server, xdotool sends X input to that
 window (weston turns it into Wayland input), and python3-xlib reads its pixels."""
 
-import array
 import os
 import subprocess
 import time
@@ -16,12 +15,22 @@ OUTSIDE = (1000, 740)  # a point of the X screen outside weston's window
 
 # Qt's title bar (the bradient decoration of Qt 6.4): margins around the client area, and
 # its boxes as 18 x 18 squares from the right edge of the frame (8 px margin, 5 px apart).
-FRAME_LEFT, FRAME_TOP, FRAME_RIGHT = 3, 30, 3
+FRAME_LEFT, FRAME_TOP, FRAME_RIGHT, FRAME_BOTTOM = 3, 30, 3, 3
 BOX_SIZE, BOX_SPACING, BOXES_RIGHT_MARGIN = 18, 5, 8
 CLOSE_BOX, MAXIMIZE_BOX, MINIMIZE_BOX = 0, 1, 2
 
 # The desktop shell draws its background and panel within this time after start-up (s).
 SHELL_SETTLE_SECONDS = 2.0
+PANEL_HEIGHT = 32  # the desktop shell's panel along the top of the output, with a clock
+# Weston keeps drawing the cursor where the pointer left its window, in whatever shape the
+# surface there asks for. park_pointer leaves it over the middle of the panel, away from
+# any window's frame, where it covers at most this rectangle (x, y, width, height).
+POINTER_PARK = (OUTPUT_SIZE[0] // 2, PANEL_HEIGHT // 2)
+CURSOR_AREA = (POINTER_PARK[0] - 16, POINTER_PARK[1] - 16, 48, 48)
+
+# The desktop shell's key bindings (xdotool names): each toggles the focused window's state.
+MAXIMIZE_KEY = "super+shift+m"
+FULL_SCREEN_KEY = "super+shift+f"
 
 
 class Weston:
@@ -81,8 +90,7 @@ class Weston:
     def grab(self, x, y, width, height):
         """Rows of 0xRRGGBB pixels of a rectangle of weston's output."""
         image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        words = array.array("I", image.data)  # BGRX: 0x??RRGGBB as little-endian words
-        return [[p & 0xFFFFFF for p in words[row * width:(row + 1) * width]] for row in range(height)]
+        return harness.rgb_rows(image.data, width, height)
 
     def move(self, x, y):
         """Moves the pointer to a point of the output. A move and a click sent as separate
@@ -94,6 +102,13 @@ class Weston:
         self.move(x, y)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
         time.sleep(0.1)
+
+    def park_pointer(self):
+        """Takes the pointer off the output by way of POINTER_PARK, keeping the keyboard
+        on weston's window, so the compositor's key bindings still reach it."""
+        self.move(*POINTER_PARK)
+        self.move(*OUTSIDE)
+        self.xdotool("windowfocus", "--sync", str(self.window.id))
 
     def stop(self):
         if self.display is not None:
@@ -142,6 +157,15 @@ class Varlo(harness.Program):
 
     def _found(self):
         corner = find_white_view(self.weston.grab(0, 0, *OUTPUT_SIZE))
+        if corner is None:
+            return False
+        self.origin = (corner[0] - harness.VIEW_ORIGIN[0], corner[1] - harness.VIEW_ORIGIN[1])
+        return True
+
+    def find_view(self, view):
+        """Takes the window to be where the view shows `view` (rows of pixels) exactly;
+        False if it shows nowhere on the output."""
+        corner = harness.find_picture(self.weston.grab(0, 0, *OUTPUT_SIZE), view)
         if corner is None:
             return False
         self.origin = (corner[0] - harness.VIEW_ORIGIN[0], corner[1] - harness.VIEW_ORIGIN[1])

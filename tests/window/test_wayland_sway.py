@@ -12,6 +12,7 @@ import wayland
 
 STANDING_FIRST_FRAME = (0, 0, 0, 0)  # x, y, walk frame, facing (up) right after Start
 FACING_RIGHT, FACING_DOWN = 1, 2
+IN_CLIENT_AREA, SOMEWHERE = "in the client area", "somewhere on the output"
 
 
 class SwayWindowTest(wayland.SwayTest):
@@ -89,14 +90,17 @@ class SwayWindow(SwayWindowTest):
         varlo = self.start()
         self.start_by_click(varlo)
         standing = self.player(varlo)
+        view = self.scene.expected(*standing)
         states = [
-            # sway command, the client area's size afterwards (None: any), whether the view shows
-            ("fullscreen enable", None, False),
-            ("fullscreen disable", wayland.CLIENT_SIZE, True),
-            ("floating disable", None, False),
-            ("floating enable", wayland.CLIENT_SIZE, True),
-            ("move to workspace 2", wayland.CLIENT_SIZE, False),
-            ("move to workspace 1", wayland.CLIENT_SIZE, True),
+            # sway command, the client area's size afterwards (None: any), where the view
+            # shows: in the client area, somewhere on the output (the window keeps its
+            # size, and sway centres it in the full-screen output or in its tile), or not
+            ("fullscreen enable", None, SOMEWHERE),
+            ("fullscreen disable", wayland.CLIENT_SIZE, IN_CLIENT_AREA),
+            ("floating disable", None, SOMEWHERE),
+            ("floating enable", wayland.CLIENT_SIZE, IN_CLIENT_AREA),
+            ("move to workspace 2", wayland.CLIENT_SIZE, None),
+            ("move to workspace 1", wayland.CLIENT_SIZE, IN_CLIENT_AREA),
         ]
         for command, size, shown in states:
             with self.subTest(command):
@@ -105,8 +109,12 @@ class SwayWindow(SwayWindowTest):
                 self.assertIsNone(varlo.process.poll(), "still running")
                 if size is not None:
                     self.assertEqual(varlo.client_rect()[2:], size)
-                if shown:
+                if shown == IN_CLIENT_AREA:
                     self.assertEqual(self.player(varlo), standing, "the same exact view")
+                elif shown == SOMEWHERE:
+                    def on_output():
+                        return harness.find_picture(self.sway.grab(0, 0, *self.sway.logical_size), view) is not None
+                    varlo.wait_until(on_output, "the same exact view on the output")
         varlo.command("focus")  # the window came back from another workspace without the keyboard
         self.assert_walks_right(varlo, 0.5)
         self.close_cleanly(varlo)
