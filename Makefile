@@ -132,17 +132,25 @@ screenshot: build web-site
 	  $(PYTHON) tools/screenshot/make_screenshot.py $(BUILD_DIR)/varlo docs/screenshot.png
 	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png
 
+# The browser edition's own sources, checked as emscripten compiles them.
+EMSCRIPTEN_SYSROOT := /usr/share/emscripten/cache/sysroot
+WEB_TIDY_FLAGS := -std=c++20 -I$(CURDIR) --target=wasm32-unknown-emscripten --sysroot=$(EMSCRIPTEN_SYSROOT) \
+	-isystem $(EMSCRIPTEN_SYSROOT)/include/c++/v1 -D__EMSCRIPTEN__
+
 # Formatting and static checks; any finding fails. clang-format (.clang-format) over every
 # tracked C++ file, then clang-tidy (.clang-tidy) over every source the project compiles
 # (program, tests, tools, benchmarks and fuzz targets), from the compile commands of a
 # configured tree of its own (nothing needs building; moc and resource files are left
-# out), then flake8 (.flake8) over every tracked Python file.
+# out) and over the browser edition's sources, then flake8 (.flake8) over every tracked
+# Python file and Node's syntax check over the JavaScript.
 lint: deps
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON \
 	  -DVARLO_BUILD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ > /dev/null
-	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|game|platform|render|tools|tests|bench|fuzz)/'
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|render|tools|tests|bench|fuzz)/'
+	clang-tidy -quiet --warnings-as-errors='*' $(sort $(wildcard web/*.cpp bench/web/*.cpp)) -- $(WEB_TIDY_FLAGS)
 	git ls-files -z -- '*.py' | xargs -0 flake8
+	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check
 
 # Every tree the targets above make.
 clean:
