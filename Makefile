@@ -60,7 +60,7 @@ deps:
 node_modules/.package-lock.json: package.json package-lock.json | deps
 	npm ci --no-audit --no-fund
 
-configure: deps
+configure: deps node_modules/.package-lock.json
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_WEB_SITE=$(abspath $(WEB_DIR))/site
 
 build: configure
@@ -93,7 +93,7 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS) -LE web
 
 # libFuzzer targets, in a tree of their own where clang instruments every source (see
 # cmake/Fuzzing.cmake), each run for FUZZ_SECONDS in turn at low priority; see fuzz/run.sh.
