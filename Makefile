@@ -84,6 +84,8 @@ test: build web-site
 
 # The whole suite, window tests included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a tree of its own; any report fails the test it comes from.
+# The browser tests are left out: the page runs the WebAssembly build, which these do not
+# instrument.
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
 	-D_GLIBCXX_ASSERTIONS
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
