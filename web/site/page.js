@@ -111,8 +111,10 @@ class VarloPage {
     (element.tagName === 'LABEL' ? element.querySelector('input') : element).accessKey = key.textContent.toLowerCase();
   }
 
+  // A key went down or up on the view. The key's physical name is what the program keeps,
+  // so a key comes up as the key it went down as whatever the layout does meanwhile; a
+  // repeated key-down while a key is held changes nothing there.
   key(event, down) {
-    if (event.repeat && !down) return;
     const shift = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     // The arrows would scroll the page.
     if (event.code.startsWith('Arrow')) event.preventDefault();
