@@ -8,7 +8,7 @@
 
 namespace render {
 
-// The picture in a Windows bitmap file of 24 bits per pixel, uncompressed, with its rows
+// The picture in a BMP file of 24 bits per pixel, uncompressed, with its rows
 // stored bottom-up (a positive height) or top-down (a negative one). An empty image for
 // anything else, or for a file too short for what its headers say; nothing outside
 // `file` is read.
