@@ -10,7 +10,6 @@
 #include "audio/Diagnostics.h"
 #include "audio/Mci.h"
 #include "audio/MciDevices.h"
-
 #include "web/Form1Page.h"
 #include "web/PageKeys.h"
 #include "web/PageTunePlayer.h"
@@ -18,7 +17,6 @@
 namespace {
 
 web::Form1Page* gPage = nullptr;
-
 
 }  // namespace
 
