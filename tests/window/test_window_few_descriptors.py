@@ -15,6 +15,9 @@ import harness
 from pulse import PulseServer
 
 TUNE = os.environ.get("VARLO_TUNE", "")
+# UndefinedBehaviorSanitizer checks an object's type by probing its memory through a pipe:
+# with no descriptor left for one, it reports sound objects as faulty.
+SANITIZED = os.environ.get("VARLO_SANITIZED", "") == "1"
 
 LOWEST_LIMIT = 12   # the window and the tune file fit; a sound server does not
 HIGHEST_LIMIT = 40  # far more than the program needs with its tune playing
@@ -32,6 +35,7 @@ def limited(folder, files):
 
 
 @unittest.skipUnless(shutil.which("pulseaudio") and shutil.which("parec"), "needs pulseaudio and parec")
+@unittest.skipIf(SANITIZED, "the sanitizers' type checks need file descriptors of their own")
 class FewDescriptors(harness.WindowTest):
     def play_under(self, files, pulse, scene):
         """Runs the program under the limit through its first frame and the tune's first
