@@ -175,23 +175,22 @@ KeptSoundFont::KeptSoundFont(const std::string& path) {
     problem_ = "not a regular file";
     return;
   }
+  auto file = std::make_shared<KeptFile>();  // owns the descriptor from the moment it is open
   // O_NONBLOCK keeps a FIFO put in its place meanwhile from blocking the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (file->fd < 0) {
     problem_ = ErrorText(errno);
     return;
   }
-  auto file = std::make_shared<KeptFile>();
-  file->fd = fd;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     problem_ = "not a regular file";
     return;
   }
   file->size = info.st_size;
   // A name the kernel resolves to this open file, even once its path is gone: the
   // synthesizer keys its sample cache by the file's modification time, read through it.
-  name_ = "/proc/self/fd/" + std::to_string(fd);
+  name_ = "/proc/self/fd/" + std::to_string(file->fd);
   Registry& kept = Kept();
   std::lock_guard lock(kept.mutex);
   kept.files[name_] = file;
