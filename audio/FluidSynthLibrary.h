@@ -21,6 +21,10 @@ namespace audio {
   X(new_fluid_synth)                    \
   X(delete_fluid_synth)                 \
   X(fluid_synth_sfload)                 \
+  X(new_fluid_defsfloader)              \
+  X(delete_fluid_sfloader)              \
+  X(fluid_sfloader_set_callbacks)       \
+  X(fluid_synth_add_sfloader)           \
   X(fluid_synth_all_notes_off)          \
   X(new_fluid_player)                   \
   X(delete_fluid_player)                \

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "audio/AddressSpace.h"
+#include "audio/KeptSoundFont.h"
 #include "audio/LoadingGate.h"
 #include "audio/PlayerFeed.h"
 
@@ -95,12 +96,14 @@ std::size_t FileSize(const std::string& path) {
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
 // stopped (and the output closed, by the output) before the player, synthesizer and
-// settings are deleted, and the feed the player sends its events through goes last.
+// settings are deleted, and the feed the player sends its events through and the
+// SoundFont the synthesizer reads go last.
 struct FluidChain {
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
+  std::optional<KeptSoundFont> soundFont;
   std::optional<PlayerFeed> feed;
 
   explicit FluidChain(const FluidSynthLibrary& library) : fs(library) {}
@@ -118,8 +121,9 @@ struct FluidChain {
 bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* settings) {
   bool ok = true;
   // Only the samples of the instruments the tune selects are read, not the whole
-  // SoundFont's, and the synthesizer keeps 32 voices, twice what the tune ever sounds at
-  // once: both keep memory and loading time down.
+  // SoundFont's (from the file kept open for the run, KeptSoundFont.h), and the
+  // synthesizer keeps 32 voices, twice what the tune ever sounds at once: both keep memory
+  // and loading time down.
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
   return ok;
@@ -153,8 +157,16 @@ RunEnd PlayJob(SequencerJob& job) {
   if (!chain.synth) return Ended(PlaybackOutcome::kSetupFailed);
   if (job.cancel) return Ended(PlaybackOutcome::kCancelled);
 
+  // The synthesizer reads the SoundFont through one descriptor held for the whole run, so
+  // that loading an instrument's samples later never needs another.
+  chain.soundFont.emplace(job.options.soundFont);
+  if (!chain.soundFont->Problem().empty()) {
+    return {PlaybackOutcome::kNoSoundFont,
+            "no SoundFont: " + job.options.soundFont + " cannot be opened: " + chain.soundFont->Problem()};
+  }
+  if (!AddKeptSoundFontLoader(fs, chain.settings, chain.synth)) return Ended(PlaybackOutcome::kSetupFailed);
   // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
-  if (fs.fluid_synth_sfload(chain.synth, job.options.soundFont.c_str(), 1) == FLUID_FAILED) {
+  if (fs.fluid_synth_sfload(chain.synth, chain.soundFont->Name().c_str(), 1) == FLUID_FAILED) {
     return {PlaybackOutcome::kNoSoundFont, "no SoundFont: " + job.options.soundFont + " cannot be loaded"};
   }
   if (job.cancel) return Ended(PlaybackOutcome::kCancelled);

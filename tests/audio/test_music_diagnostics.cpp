@@ -128,6 +128,9 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
   const Bytes longTune = MelodyFile(std::vector<int>(40, 67));  // twenty seconds
   audio::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
   missingSoundFont.soundFont = (dir / "missing.sf2").string();
+  WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
+  audio::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
+  brokenSoundFont.soundFont = (dir / "garbage.sf2").string();
   struct Case {
     const char* what;
     Bytes tune;
@@ -140,7 +143,12 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
        note,
        missingSoundFont,
        {},
-       {"no SoundFont: " + missingSoundFont.soundFont + " cannot be loaded"}},
+       {"no SoundFont: " + missingSoundFont.soundFont + " cannot be opened: No such file or directory"}},
+      {"a broken SoundFont",
+       note,
+       brokenSoundFont,
+       {},
+       {"no SoundFont: " + brokenSoundFont.soundFont + " cannot be loaded"}},
       {"no sound output",
        note,
        RealTimeWav(dir / "no such folder" / "out.wav"),

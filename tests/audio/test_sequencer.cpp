@@ -2,9 +2,14 @@
 // file driver (test outputs in place of the sound device) with the system's General MIDI
 // SoundFont.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -132,6 +137,108 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The tune rendered as FastWavOutput does, after a mishap that befalls the SoundFont once
+// the synthesizer has loaded it.
+class MishapOutput : public FastWavOutput {
+ public:
+  MishapOutput(const std::filesystem::path& path, std::function<void()> mishap)
+      : FastWavOutput(path.string()), mishap_(std::move(mishap)) {}
+
+ protected:
+  void Starting() const override { mishap_(); }
+
+ private:
+  std::function<void()> mishap_;
+};
+
+// Once Take() is called and until it is destroyed, the process can open no file: its limit
+// on open files is lowered and every descriptor left under it taken.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() = default;
+  NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+  NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+  ~NoDescriptorLeft() {
+    for (int fd : taken_) ::close(fd);
+    if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  void Take() {
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);  // a few hundred descriptors to take, not millions
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    lowered_ = true;
+    for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+  }
+
+ private:
+  rlimit saved_{};
+  bool lowered_ = false;
+  std::vector<int> taken_;
+};
+
+TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
+  TempDir dir;
+  const std::filesystem::path font = dir / "font.sf2";
+  // Four instruments that loading the SoundFont does not select (guitar, violin, flute,
+  // organ), a note each, half a second apart: the synthesizer reads each one's samples from
+  // the SoundFont when its note comes.
+  const int programs[] = {24, 40, 73, 16};
+  Bytes events;
+  for (int program : programs) {
+    events.insert(events.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program), 0x00, 0x90, 67, 100, 0x83,
+                                 0x60, 0x80, 67, 0x40});
+  }
+  events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+  Bytes tune = Header(0, 1, 480);
+  const Bytes chunk = TrackChunk(events);
+  tune.insert(tune.end(), chunk.begin(), chunk.end());
+
+  // The file as loaded stays readable, whatever becomes of its name; a file cut short
+  // where it lies has lost the samples, which are then not heard.
+  struct Case {
+    const char* what;
+    std::function<void(NoDescriptorLeft&)> mishap;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"no descriptor left", [](NoDescriptorLeft& starved) { starved.Take(); }, true},
+      {"removed", [&](NoDescriptorLeft&) { std::filesystem::remove(font); }, true},
+      {"replaced",
+       [&](NoDescriptorLeft&) {
+         WriteFile(dir / "new.sf2", Bytes(4096, 0x5A));
+         std::filesystem::rename(dir / "new.sf2", font);
+       },
+       true},
+      {"cut short", [&](NoDescriptorLeft&) { std::filesystem::resize_file(font, 100000); }, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::copy_file(audio::kDefaultSoundFont, font,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      NoDescriptorLeft starved;
+      RunLog runs;
+      SequencerOptions options;
+      options.output = std::make_shared<MishapOutput>(dir / "out.wav", [&] { c.mishap(starved); });
+      options.soundFont = font.string();
+      Sequencer sequencer(tune, Checked(tune), runs.Options(options));
+      ASSERT_TRUE(sequencer.Play()) << c.what;
+      EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd) << c.what;
+    }
+    const Wav wav = ReadWav(dir / "out.wav");
+    ASSERT_TRUE(wav.valid) << c.what;
+    for (std::size_t i = 0; i < std::size(programs); ++i) {
+      const double note = 0.5 * static_cast<double>(i);
+      const int peak = wav.Peak(note + 0.05, note + 0.45);
+      if (c.heard) {
+        EXPECT_GT(peak, kAudible) << c.what << ", program " << programs[i];
+      } else {
+        EXPECT_LE(peak, kSilent) << c.what << ", program " << programs[i];
+      }
+    }
+  }
 }
 
 TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {

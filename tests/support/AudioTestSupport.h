@@ -126,6 +126,7 @@ class FastWavOutput : public audio::SoundOutput {
     fluid_settings_getnum(run.settings, "synth.sample-rate", &sampleRate);
     fluid_settings_getint(run.settings, "audio.period-size", &blockFrames);
     audio::PlaybackOutcome outcome = audio::PlaybackOutcome::kSetupFailed;
+    Starting();
     if (fluid_player_play(run.player) == FLUID_OK) {
       for (std::int64_t blocks = 0;; ++blocks) {
         outcome = run.Check(static_cast<double>(blocks) * blockFrames / sampleRate);
@@ -140,6 +141,11 @@ class FastWavOutput : public audio::SoundOutput {
     delete_fluid_file_renderer(renderer);
     return outcome;
   }
+
+ protected:
+  // Called with the output open, just before the tune starts: the synthesizer has loaded
+  // the SoundFont by then, and reads an instrument's samples when the tune first selects it.
+  virtual void Starting() const {}
 
  private:
   std::string path_;
