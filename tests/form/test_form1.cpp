@@ -78,46 +78,46 @@ class Form1Test : public ::testing::Test {
     return {Log().begin() + static_cast<std::ptrdiff_t>(start), Log().end()};
   }
 
-  FakeClock clock{1000};  // moves only when told
-  game::GameState state;
-  RecordingShell shell;
-  form::Form1 form{shell, &RecordMusic, state};
+  FakeClock clock_{1000};  // moves only when told
+  game::GameState state_;
+  RecordingShell shell_;
+  form::Form1 form_{shell_, &RecordMusic, state_};
 };
 
 using Lines = std::vector<std::string>;
 
 TEST_F(Form1Test, LoadOpensAndPlaysTheTuneThenSetsUpWithoutDrawing) {
-  form.Form_Load();
+  form_.Form_Load();
   EXPECT_EQ(Log(), (Lines{"music open tune.mid type sequencer alias tune", "music play tune"}));
-  EXPECT_EQ(form.Speed, design::kWalkDelay);
-  EXPECT_EQ(state.MoveDelay, design::kWalkDelay);
-  EXPECT_EQ(state.BackDC, form.Back.hDC());
-  EXPECT_EQ(state.FrontDC, form.Front.hDC());
-  EXPECT_EQ(state.PlayerDC, form.picPlayer.hDC());
-  EXPECT_EQ(state.TileDC, form.picTile[0].hDC());
-  EXPECT_EQ(form.Back.ScaleWidth(), form.Front.ScaleWidth());
-  EXPECT_EQ(form.Back.ScaleHeight(), form.Front.ScaleHeight());
-  EXPECT_EQ(state.TileWidth, design::kTileSize);
-  EXPECT_FALSE(form.Running);
+  EXPECT_EQ(form_.Speed, design::kWalkDelay);
+  EXPECT_EQ(state_.MoveDelay, design::kWalkDelay);
+  EXPECT_EQ(state_.BackDC, form_.Back.hDC());
+  EXPECT_EQ(state_.FrontDC, form_.Front.hDC());
+  EXPECT_EQ(state_.PlayerDC, form_.picPlayer.hDC());
+  EXPECT_EQ(state_.TileDC, form_.picTile[0].hDC());
+  EXPECT_EQ(form_.Back.ScaleWidth(), form_.Front.ScaleWidth());
+  EXPECT_EQ(form_.Back.ScaleHeight(), form_.Front.ScaleHeight());
+  EXPECT_EQ(state_.TileWidth, design::kTileSize);
+  EXPECT_FALSE(form_.Running);
 }
 
 TEST_F(Form1Test, StartAndPauseAskTheShellInOrderAndDriveTheLoop) {
-  form.Form_Load();
-  shell.onEvents = [&](int pass) {
-    if (pass == 3) form.cmdStop_Click();
+  form_.Form_Load();
+  shell_.onEvents = [&](int pass) {
+    if (pass == 3) form_.cmdStop_Click();
   };
   const std::size_t start = Log().size();
-  form.cmdRun_Click();
+  form_.cmdRun_Click();
   // Start: buttons, focus, then the loop: a whole frame on the first pass, then passes that
   // show nothing new; Pause swaps the buttons and the loop ends at its next test.
   EXPECT_EQ(Since(start), (Lines{"disable cmdRun", "enable cmdStop", "focus Front", "refresh view", "events",
                                  "events", "events", "enable cmdRun", "disable cmdStop"}));
-  EXPECT_FALSE(form.Running);
-  EXPECT_EQ(shell.maxDepth, 1);
+  EXPECT_FALSE(form_.Running);
+  EXPECT_EQ(shell_.maxDepth, 1);
 }
 
 TEST_F(Form1Test, PaceOptionsSetUpAtOnceStoppedOrRunningAndNeverNestTheLoop) {
-  form.Form_Load();
+  form_.Form_Load();
   struct Case {
     Control option;
     std::int16_t delay;
@@ -129,67 +129,67 @@ TEST_F(Form1Test, PaceOptionsSetUpAtOnceStoppedOrRunningAndNeverNestTheLoop) {
   // stored; no pass runs.
   for (const Case& c : cases) {
     const std::size_t start = Log().size();
-    shell.selected = c.option;
-    form.optRun_Click();
+    shell_.selected = c.option;
+    form_.optRun_Click();
     EXPECT_EQ(Since(start), (Lines{"refresh view", "focus Front"})) << NameOf(c.option);
-    EXPECT_EQ(state.MoveDelay, c.delay);
+    EXPECT_EQ(state_.MoveDelay, c.delay);
   }
 
   // Running: each choice applies at once and returns; the loop goes on, one level deep,
   // and its next pass presents the whole view again.
   std::size_t afterChoice = 0;
-  shell.onEvents = [&](int pass) {
+  shell_.onEvents = [&](int pass) {
     if (pass == 2) {
-      state.PlayerX = 40.0f;
-      state.Direction = game::kFacingRight;
+      state_.PlayerX = 40.0f;
+      state_.Direction = game::kFacingRight;
     } else if (pass == 3) {
       for (int i = 0; i < 3000; ++i) {
-        shell.selected = cases[i % 3].option;
-        form.optPlod_Click();
-        EXPECT_EQ(state.MoveDelay, cases[i % 3].delay);
+        shell_.selected = cases[i % 3].option;
+        form_.optPlod_Click();
+        EXPECT_EQ(state_.MoveDelay, cases[i % 3].delay);
       }
       afterChoice = Log().size();
     } else if (pass == 4) {
-      form.cmdStop_Click();
+      form_.cmdStop_Click();
     }
   };
-  form.cmdRun_Click();
-  EXPECT_EQ(shell.maxDepth, 1);
+  form_.cmdRun_Click();
+  EXPECT_EQ(shell_.maxDepth, 1);
   EXPECT_EQ(Since(afterChoice), (Lines{"refresh view", "events", "enable cmdRun", "disable cmdStop"}));
-  EXPECT_EQ(state.PlayerX, 40.0f);  // position and facing stay as they were
-  EXPECT_EQ(state.Direction, game::kFacingRight);
+  EXPECT_EQ(state_.PlayerX, 40.0f);  // position and facing stay as they were
+  EXPECT_EQ(state_.Direction, game::kFacingRight);
 }
 
 TEST_F(Form1Test, EscapeHeldAtStartRunsExactlyOnePassAndLeavesTheButtons) {
-  form.Form_Load();
+  form_.Form_Load();
   int escape = game::kKeyEscape;
-  form.Front_KeyDown(escape, 0);
+  form_.Front_KeyDown(escape, 0);
   const std::size_t start = Log().size();
-  form.cmdRun_Click();
+  form_.cmdRun_Click();
   EXPECT_EQ(Since(start),
             (Lines{"disable cmdRun", "enable cmdStop", "focus Front", "refresh view", "events"}));
-  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form_.Running);
 }
 
 TEST_F(Form1Test, AfterTheWindowSystemLostThePictureTheNextFrameIsWhole) {
-  form.Form_Load();
+  form_.Form_Load();
   std::vector<std::string> refreshes;
-  shell.onEvents = [&](int pass) {
+  shell_.onEvents = [&](int pass) {
     switch (pass) {
       case 1:
-        state.PlayerX = 10.0f;  // a step: only the changed part
+        state_.PlayerX = 10.0f;  // a step: only the changed part
         break;
       case 2:
-        form.Form_Paint();  // nothing moved, yet the whole view is shown again
+        form_.Form_Paint();  // nothing moved, yet the whole view is shown again
         break;
       case 3:
         break;  // nothing to show
       default:
-        form.cmdStop_Click();
+        form_.cmdStop_Click();
     }
   };
   const std::size_t start = Log().size();
-  form.cmdRun_Click();
+  form_.cmdRun_Click();
   for (const std::string& line : Since(start)) {
     if (line.rfind("refresh", 0) == 0) refreshes.push_back(line);
   }
@@ -199,29 +199,29 @@ TEST_F(Form1Test, AfterTheWindowSystemLostThePictureTheNextFrameIsWhole) {
 TEST_F(Form1Test, KeysAreHeldUntilReleasedOnTheViewOrTheWindowIsLeft) {
   int right = game::kKeyRight;
   int down = game::kKeyDown;
-  form.Front_KeyDown(right, 0);
-  form.Front_KeyDown(down, 1);
-  EXPECT_TRUE(form.Keys.IsHeld(right));
-  form.Front_KeyUp(right, 0);
-  EXPECT_FALSE(form.Keys.IsHeld(right));
-  EXPECT_TRUE(form.Keys.IsHeld(down));
-  form.Form_Deactivate();
-  EXPECT_EQ(form.Keys, game::KeyTable{});
+  form_.Front_KeyDown(right, 0);
+  form_.Front_KeyDown(down, 1);
+  EXPECT_TRUE(form_.Keys.IsHeld(right));
+  form_.Front_KeyUp(right, 0);
+  EXPECT_FALSE(form_.Keys.IsHeld(right));
+  EXPECT_TRUE(form_.Keys.IsHeld(down));
+  form_.Form_Deactivate();
+  EXPECT_EQ(form_.Keys, game::KeyTable{});
 }
 
 TEST_F(Form1Test, ClosingDuringTheLoopClosesTheTuneAndEndsAtOnce) {
-  form.Form_Load();
-  shell.onEvents = [&](int pass) {
+  form_.Form_Load();
+  shell_.onEvents = [&](int pass) {
     if (pass == 2) {
       int cancel = -1;
-      form.Form_Unload(cancel);
+      form_.Form_Unload(cancel);
     }
   };
   const std::size_t start = Log().size();
-  EXPECT_THROW(form.cmdRun_Click(), Ended);
+  EXPECT_THROW(form_.cmdRun_Click(), Ended);
   EXPECT_EQ(Since(start), (Lines{"disable cmdRun", "enable cmdStop", "focus Front", "refresh view", "events",
                                  "events", "music close tune", "end"}));
-  EXPECT_FALSE(form.Running);
+  EXPECT_FALSE(form_.Running);
 }
 
 }  // namespace
