@@ -10,6 +10,7 @@
 #include "audio/MciDevices.h"
 #include "audio/Sequencer.h"
 #include "platform/ConsoleMessages.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/Diagnostics.h"
 #include "platform/DisplayCheck.h"
 #include "platform/DisplayDeadline.h"
@@ -22,6 +23,7 @@
 
 int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>& attach) {
   platform::KeepErrorOutputFromBlocking();
+  if (!platform::EnoughFileDescriptors()) return EXIT_FAILURE;
   platform::InstallConsoleMessages();
   platform::UseWholeScaleFactors();
   platform::LeaveOutSilentSessionBus();

@@ -1,6 +1,8 @@
 """Short of file descriptors, the tune never takes the program down: under a limit on open
 files (`ulimit -n`), with a sound server to play to, the window works, the program lives
-through the tune's first seconds, closes with exit status 0 and prints nothing.
+through the tune's first seconds, closes with exit status 0 and prints nothing. Under a
+limit too low for the window it says so in one line and exits with status 1; a low limit
+it may raise, it raises.
 
 The limits tried rise one at a time from one that leaves the program no descriptor for the
 sound server up to the first at which the tune is heard. The limits just below that one
@@ -9,6 +11,7 @@ instrument's samples with: there it used to crash."""
 
 import os
 import shutil
+import subprocess
 import unittest
 
 import harness
@@ -25,11 +28,12 @@ LISTEN_SECONDS = 3  # the tune starts within a second of the first frame
 HEARD = 500         # the tune's notes peak far higher; silence is 0
 
 
-def limited(folder, files):
-    """A script in `folder` that starts the program with at most `files` open files."""
-    script = os.path.join(folder, f"varlo-under-{files}-files")
+def limited(folder, files, which=""):
+    """A script in `folder` that starts the program with at most `files` open files: the
+    limit it may not raise (`which` empty or "-H") or only the one it runs under ("-S")."""
+    script = os.path.join(folder, f"varlo-under-{files}{which}-files")
     with open(script, "w") as f:
-        f.write(f"#!/bin/sh\nulimit -n {files}\nexec '{harness.VARLO}'\n")
+        f.write(f"#!/bin/sh\nulimit {which} -n {files}\nexec '{harness.VARLO}'\n")
     os.chmod(script, 0o755)
     return script
 
@@ -67,6 +71,26 @@ class FewDescriptors(harness.WindowTest):
                 break
         self.assertIsNotNone(heard_at, f"the tune is heard under some limit up to {HIGHEST_LIMIT}")
         self.assertGreater(heard_at, LOWEST_LIMIT, "the limits tried start below the tune's needs")
+
+
+class TooFewDescriptors(harness.WindowTest):
+    def test_one_line_and_exit_1_when_the_window_cannot_have_enough_and_a_raise_when_it_can(self):
+        for files in (4, 7):
+            with self.subTest(files=files):
+                result = subprocess.run([limited(self.workdir, files)], cwd=self.workdir, env=self.server.env,
+                                        capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(f"only {files} files may be open", lines[0])
+        # Only the soft limit is low: the program raises it and the window works.
+        varlo = harness.Varlo(self.server, self.workdir, program=limited(self.workdir, 5, "-S"))
+        self.addCleanup(varlo.kill)
+        varlo.click(harness.START_BUTTON)
+        scene = harness.Scene()
+        varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)
 
 
 if __name__ == "__main__":
