@@ -27,7 +27,8 @@ bool EnoughFileDescriptors() {
   }
   if (limit.rlim_cur >= kWindowNeeds) return true;
   std::fprintf(stderr, "varlo: only %llu files may be open at once; the window needs %llu\n",
-               static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(kWindowNeeds));
+               static_cast<unsigned long long>(limit.rlim_cur),
+               static_cast<unsigned long long>(kWindowNeeds));
   return false;
 }
 
