@@ -22,7 +22,7 @@ PACKAGES := build-essential cmake pkg-config \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib openbox fluxbox i3-wm wmctrl \
-	qt6-wayland sway grim weston stress-ng \
+	qt6-wayland sway wtype grim weston stress-ng \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \

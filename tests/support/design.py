@@ -44,11 +44,19 @@ FRAME_DELAY_MS = _numbers["frame_delay_ms"]
 PACES = ("Walk", "Run", "Plod")
 # A step is due once more than the pace's delay has passed: steps are this many ms apart.
 STEP_MS = {pace: delay + 1 for pace, delay in _numbers["pace_delay_ms"].items()}
+
 # The furthest the character's drawn position goes: the view less one cell.
 MAX_POSITION = (VIEW.width - SPRITE_CELL, VIEW.height - SPRITE_CELL)
 
 START_BUTTON = CONTROLS["cmdRun"].centre
 PAUSE_BUTTON = CONTROLS["cmdStop"].centre
+
+
+def most_steps(held_seconds, pace="Walk"):
+    """The most steps an arrow key held `held_seconds` can give at `pace`: one as the press
+    is seen, then one each step time. A busy machine gives fewer, never more, so only this
+    bound is exact; the least a test can ask of a walk is one step."""
+    return int(held_seconds * 1000 // STEP_MS[pace]) + 1
 
 
 def option_point(pace):

@@ -27,6 +27,12 @@ CELL = design.SPRITE_CELL
 
 
 KEY_HOLD_SECONDS = 0.06  # how long a tapped key is held, as a person holds it (at least 50 ms)
+# How long a test waits for what it needs (a window, a frame, a sound) before it fails:
+# ample for a busy machine and a sanitized build.
+WAIT_SECONDS = 30.0
+# How long a picture must stay the same to count as settled: many step times and three
+# walk frames (100 ms each), so a character that still walks cannot pass for standing.
+STILL_SECONDS = 0.3
 
 
 def tap(keys):
@@ -36,6 +42,43 @@ def tap(keys):
     pressed = [word for name in names for word in ("keydown", name)]
     released = [word for name in reversed(names) for word in ("keyup", name)]
     return pressed + ["sleep", str(KEY_HOLD_SECONDS)] + released
+
+
+def hold(xdotool, key, seconds):
+    """Holds `key` down for `seconds` through `xdotool` (a function that runs it with the
+    given arguments); returns how long it was held, in seconds: from before the press was
+    sent to after the release was, an upper bound of what the program can have seen."""
+    began = time.monotonic()
+    xdotool("keydown", key, "sleep", str(seconds), "keyup", key)
+    return time.monotonic() - began
+
+
+def wait_for(condition, what, timeout=WAIT_SECONDS):
+    """Returns once `condition()` is true; fails the test when `timeout` seconds pass first."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+class Still:
+    """A condition that holds once what `read()` returns (None included) has stayed the
+    same for `quiet` seconds, and, with `moved_from`, once it has been something else
+    first; that value is then `value`."""
+
+    def __init__(self, read, quiet=STILL_SECONDS, moved_from=None):
+        self.read = read
+        self.quiet = quiet
+        self.waiting_for_move = moved_from is not None
+        self.value = moved_from
+        self.since = time.monotonic()
+
+    def __call__(self):
+        value, now = self.read(), time.monotonic()
+        if value != self.value:
+            self.value, self.since, self.waiting_for_move = value, now, False
+        return not self.waiting_for_move and now - self.since >= self.quiet
 
 
 def read_bmp(path):
@@ -133,18 +176,28 @@ class Program:
         self.process = None
         self.process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=stderr)
 
-    def wait_until(self, condition, what, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
+    def wait_until(self, condition, what, timeout=WAIT_SECONDS):
+        """Returns once `condition()` is true; fails the test when `timeout` seconds pass
+        first or the program ends, with what it printed on stderr."""
+        def met():
+            if condition():
+                return True
             if self.process.poll() is not None:
                 said = self.process.stderr.read() if self.process.stderr is not None else b""
                 raise AssertionError(f"varlo exited ({self.process.returncode}) while waiting for {what}:\n"
                                      + said.decode(errors="replace"))
-            time.sleep(0.02)
+            return False
+        wait_for(met, what, timeout)
 
-    def finish(self, timeout=10, silent=True):
+    def wait_until_still(self, read, what, moved_from=None, quiet=STILL_SECONDS, timeout=WAIT_SECONDS):
+        """What `read()` returns (None included) once it has stayed the same for `quiet`
+        seconds: the character stands, the picture has settled. With `moved_from` (what
+        it read before a walk), only once it has been something else: the walk has begun."""
+        still = Still(read, quiet, moved_from)
+        self.wait_until(still, what, timeout)
+        return still.value
+
+    def finish(self, timeout=WAIT_SECONDS, silent=True):
         """Waits for the program to end and returns its exit status. Unless told otherwise,
         the program must not have printed anything on stderr: no toolkit warning, no
         sanitizer report."""
@@ -188,14 +241,23 @@ class Varlo(Program):
         super().__init__([program or VARLO], cwd, dict(server.env, **(extra_env or {})), stderr=stderr)
         try:
             self.display = xdisplay.Display(server.name)
-            self.window_id = int(
-                self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Control Varlo$").split()[0])
+            self.window_id = None
+            self.wait_until(self._shown, "the window to be shown")
             self.window = self.display.create_resource_object("window", self.window_id)
             if wait_for_view:  # not possible when the view lies partly off the screen
                 self.wait_until(lambda: self.view() is not None, "the view to be mapped")
         except BaseException:
             self.kill()  # the caller never gets the program to end it
             raise
+
+    def _shown(self):
+        """Whether the server shows a window titled as the program's; takes its id."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Control Varlo$"],
+                               env=self.server.env, timeout=60, capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            self.window_id = int(ids[0])
+        return bool(ids)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.server.env, check=True, timeout=60,

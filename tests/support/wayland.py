@@ -1,9 +1,10 @@
 """Drives the real program on Wayland: a private headless sway compositor, the varlo
-process on Qt's Wayland platform, a virtual keyboard and pointer of our own spoken over
-the raw Wayland wire protocol, swaymsg for window actions and grim for captures.
+process on Qt's Wayland platform, keys from wtype, the pointer through sway's seat
+commands, a virtual keyboard and pointer of our own on the seat (spoken over the raw
+Wayland wire protocol), swaymsg for window actions and grim for captures.
 
-Needs the sway, swaymsg and grim programs, and setpriv when running as root (sway refuses
-to run as root)."""
+Needs the sway, swaymsg, wtype and grim programs, and setpriv when running as root (sway
+refuses to run as root)."""
 
 import array
 import json
@@ -29,26 +30,12 @@ WHITE = 0xFFFFFF
 # The unprivileged user sway runs as when the tests run as root (nobody, nogroup).
 UNPRIVILEGED_ID = 65534
 
-# Evdev key codes (linux/input-event-codes.h): the virtual keyboard sends these, and a
-# client adds 8 to get the xkb key code.
-KEY_CODES = {
-    "Escape": 1, "Tab": 15, "Return": 28, "space": 57,
-    "Control_L": 29, "Shift_L": 42, "Alt_L": 56,
-    "Up": 103, "Left": 105, "Right": 106, "Down": 108,
-}
-KEY_CODES.update({letter: code for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44))
-                  for code, letter in enumerate(row, first)})
-BTN_LEFT = 0x110
+# Evdev key codes (linux/input-event-codes.h) of the keys the session's keyboard holds
+# across other actions; a client adds 8 to get the xkb key code.
+KEY_CODES = {"Up": 103, "Left": 105, "Right": 106, "Down": 108}
 
-# Modifier masks of the keymap below: xkbcommon numbers the real modifiers first, in
-# the order Shift, Lock, Control, Mod1 (Alt), ...
-MOD_SHIFT = 1 << 0
-MOD_CONTROL = 1 << 2
-MOD_ALT = 1 << 3
-MODIFIER_OF_KEY = {"Shift_L": MOD_SHIFT, "Control_L": MOD_CONTROL, "Alt_L": MOD_ALT}
-
-# A US keymap in xkb text format; the compositor resolves the includes from its own xkb
-# data and hands every client the complete map.
+# The keymap of the session's keyboard, a US one in xkb text format; the compositor
+# resolves the includes from its own xkb data and hands every client the complete map.
 KEYMAP = b"""xkb_keymap {
   xkb_keycodes { include "evdev+aliases(qwerty)" };
   xkb_types { include "complete" };
@@ -56,6 +43,9 @@ KEYMAP = b"""xkb_keymap {
   xkb_symbols { include "pc+us+inet(evdev)" };
 };
 """
+
+# Names wtype takes as modifiers (with -M and -m); any other name is a key.
+WTYPE_MODIFIERS = ("shift", "capslock", "ctrl", "logo", "win", "alt", "altgr")
 
 # Opcodes, in the order of the requests in each interface's protocol description:
 # wayland.xml (wl_display, wl_registry), virtual-keyboard-unstable-v1.xml and
@@ -70,11 +60,7 @@ WL_CALLBACK_EVENT_DONE = 0  # (uint callback_data)
 VIRTUAL_KEYBOARD_MANAGER_CREATE = 0  # (object seat, new_id id)
 VIRTUAL_KEYBOARD_KEYMAP = 0  # (uint format, fd fd, uint size)
 VIRTUAL_KEYBOARD_KEY = 1  # (uint time, uint key, uint state)
-VIRTUAL_KEYBOARD_MODIFIERS = 2  # (uint depressed, uint latched, uint locked, uint group)
 VIRTUAL_POINTER_MANAGER_CREATE = 0  # (object seat (nullable), new_id id)
-VIRTUAL_POINTER_MOTION_ABSOLUTE = 1  # (uint time, uint x, uint y, uint x_extent, uint y_extent)
-VIRTUAL_POINTER_BUTTON = 2  # (uint time, uint button, uint state)
-VIRTUAL_POINTER_FRAME = 4  # ()
 KEYMAP_FORMAT_XKB_V1 = 1
 PRESSED, RELEASED = 1, 0
 
@@ -183,17 +169,22 @@ class WireClient:
         self.sock.close()
 
 
-class VirtualInput:
-    """One virtual keyboard and one virtual pointer on the compositor's seat, kept for the
-    whole session: a keyboard made and dropped per key loses keys sent at once."""
+class SessionDevices:
+    """A virtual keyboard and pointer of our own, on the seat for the whole session: sway
+    gives a seat the keyboard or the pointer only while it has a device of that kind. wtype
+    makes a keyboard for each call and drops it afterwards; were that the seat's only one,
+    the seat would gain and lose the keyboard with each call, and keys sent at once are
+    lost then (Alt+S in 3 of 10 tries, a 1 s hold of Right in 6 of 10). sway's seat
+    commands move and click this pointer. The keyboard also holds a key across other
+    actions (a focus change), which a wtype call cannot."""
 
-    def __init__(self, socket_path, layout_size):
+    def __init__(self, socket_path):
         self.wire = WireClient(socket_path)
-        self.layout_size = layout_size  # the output layout's logical width and height
         self.started = time.monotonic()
         seat = self.wire.bind("wl_seat", 1)
         keyboards = self.wire.bind("zwp_virtual_keyboard_manager_v1", 1)
         pointers = self.wire.bind("zwlr_virtual_pointer_manager_v1", 1)
+        self.wire.send(pointers, VIRTUAL_POINTER_MANAGER_CREATE, [("o", seat), ("n", self.wire.new_id())])
         self.keyboard = self.wire.new_id()
         self.wire.send(keyboards, VIRTUAL_KEYBOARD_MANAGER_CREATE, [("o", seat), ("n", self.keyboard)])
         keymap = KEYMAP + b"\0"  # the format wants a NUL-terminated string
@@ -204,25 +195,11 @@ class VirtualInput:
                            [("u", KEYMAP_FORMAT_XKB_V1), ("u", len(keymap))], fds=[fd])
         finally:
             os.close(fd)
-        self.pointer = self.wire.new_id()
-        self.wire.send(pointers, VIRTUAL_POINTER_MANAGER_CREATE, [("o", seat), ("n", self.pointer)])
-        self.modifiers = 0
         self.wire.roundtrip()
 
-    def _time(self):
-        return int((time.monotonic() - self.started) * 1000) & 0xFFFFFFFF
-
     def _key(self, name, state):
-        self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_KEY,
-                       [("u", self._time()), ("u", KEY_CODES[name]), ("u", state)])
-        # The compositor does not derive the modifier state from a virtual keyboard's keys.
-        if name in MODIFIER_OF_KEY:
-            if state == PRESSED:
-                self.modifiers |= MODIFIER_OF_KEY[name]
-            else:
-                self.modifiers &= ~MODIFIER_OF_KEY[name]
-            self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_MODIFIERS,
-                           [("u", self.modifiers), ("u", 0), ("u", 0), ("u", 0)])
+        milliseconds = int((time.monotonic() - self.started) * 1000) & 0xFFFFFFFF
+        self.wire.send(self.keyboard, VIRTUAL_KEYBOARD_KEY, [("u", milliseconds), ("u", KEY_CODES[name]), ("u", state)])
         self.wire.roundtrip()
 
     def key_down(self, name):
@@ -230,39 +207,6 @@ class VirtualInput:
 
     def key_up(self, name):
         self._key(name, RELEASED)
-
-    def tap(self, *names, seconds=0.03):
-        """Presses the keys in order, holds them `seconds`, and releases them in reverse:
-        tap("Alt_L", "s"). A tap as short as a human one: a program that reads which keys
-        are held once per pass of its loop misses a press and release sent together."""
-        for name in names:
-            self.key_down(name)
-        time.sleep(seconds)
-        for name in reversed(names):
-            self.key_up(name)
-
-    def hold(self, name, seconds):
-        """Holds a key down; returns the real hold time in seconds, from before the press
-        was sent to after the compositor had taken the release (an upper bound)."""
-        began = time.monotonic()
-        self.key_down(name)
-        time.sleep(max(0.0, seconds - (time.monotonic() - began)))
-        self.key_up(name)
-        return time.monotonic() - began
-
-    def move_to(self, x, y):
-        """Moves the pointer to a point of the output layout (logical pixels)."""
-        width, height = self.layout_size
-        self.wire.send(self.pointer, VIRTUAL_POINTER_MOTION_ABSOLUTE,
-                       [("u", self._time()), ("u", x), ("u", y), ("u", width), ("u", height)])
-        self.wire.send(self.pointer, VIRTUAL_POINTER_FRAME, [])
-        self.wire.roundtrip()
-
-    def click(self, button=BTN_LEFT):
-        for state in (PRESSED, RELEASED):
-            self.wire.send(self.pointer, VIRTUAL_POINTER_BUTTON, [("u", self._time()), ("u", button), ("u", state)])
-            self.wire.send(self.pointer, VIRTUAL_POINTER_FRAME, [])
-            self.wire.roundtrip()
 
     def close(self):
         self.wire.close()
@@ -292,7 +236,7 @@ def read_ppm(data):
 
 class Sway:
     """A private headless sway with one output, HEADLESS-1, of `logical_size` at `scale`,
-    with its own runtime folder; a virtual keyboard and pointer come with it."""
+    with its own runtime folder, and the session's devices on its seat."""
 
     def __init__(self, scale=1, logical_size=(480, 360)):
         self.scale = scale
@@ -317,7 +261,7 @@ class Sway:
                        *command]
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        self.input = None
+        self.devices = None
         try:
             deadline = time.monotonic() + 15
             while True:
@@ -336,7 +280,7 @@ class Sway:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     raise RuntimeError("sway's output did not come up:\n" + self.log())
                 time.sleep(0.02)
-            self.input = VirtualInput(self.display, logical_size)
+            self.devices = SessionDevices(self.display)
         except BaseException:
             self.stop()
             raise
@@ -364,6 +308,39 @@ class Sway:
         if not all(r.get("success") for r in replies):
             raise RuntimeError(f"sway refused {text!r}: {replies}")
 
+    def wtype(self, *args):
+        subprocess.run(["wtype", *args], env=self.env, check=True, timeout=60, capture_output=True)
+
+    def tap(self, keys):
+        """Presses the keys of a binding ("alt+s") in order, holds them
+        harness.KEY_HOLD_SECONDS and releases them in reverse order."""
+        names = keys.split("+")
+
+        def press(name, down):
+            return ("-M" if down else "-m", name) if name in WTYPE_MODIFIERS else ("-P" if down else "-p", name)
+        self.wtype(*(word for name in names for word in press(name, True)),
+                   "-s", str(round(harness.KEY_HOLD_SECONDS * 1000)),
+                   *(word for name in reversed(names) for word in press(name, False)))
+
+    def hold(self, key, seconds):
+        """Holds a key down for `seconds`; returns how long it was held, in seconds: from
+        before the press was sent to after the release was, an upper bound of what the
+        program can have seen."""
+        began = time.monotonic()
+        self.wtype("-P", key, "-s", str(round(seconds * 1000)), "-p", key)
+        return time.monotonic() - began
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a point of the output layout (logical pixels, both above 0:
+        sway leaves a coordinate given as 0 where it is)."""
+        if x <= 0 or y <= 0:
+            raise ValueError(f"sway cannot move the pointer to {x}, {y}")
+        self.command(f"seat - cursor set {x} {y}")
+
+    def click(self):
+        self.command("seat - cursor press button1")
+        self.command("seat - cursor release button1")
+
     def tree(self):
         return json.loads(self.swaymsg("-t", "get_tree"))
 
@@ -389,9 +366,9 @@ class Sway:
 
     def stop(self):
         """Ends the session (politely, then not) and removes its folders."""
-        if self.input is not None:
-            self.input.close()
-            self.input = None
+        if self.devices is not None:
+            self.devices.close()
+            self.devices = None
         harness.stop_server(self.process, self.runtime)
 
 
@@ -444,17 +421,14 @@ class Varlo(harness.Program):
         x, y, _, _ = self.client_rect()
         return x + point[0], y + point[1]
 
-    def move_pointer(self, point):
-        self.sway.input.move_to(*self.point(point))
-
     def click(self, point):
-        self.move_pointer(point)
-        self.sway.input.click()
+        self.sway.move_pointer(*self.point(point))
+        self.sway.click()
 
     def park_pointer(self):
         """Moves the pointer to the layout's bottom-right corner, away from the window."""
         width, height = self.sway.logical_size
-        self.sway.input.move_to(width - 1, height - 1)
+        self.sway.move_pointer(width - 1, height - 1)
 
     def capture(self, x, y, width, height):
         """Rows of 0xRRGGBB pixels of a rectangle of the client area (logical pixels in,
@@ -477,7 +451,7 @@ class SwayTest(harness.SessionTest):
     """Each test gets its own sway session at SCALE."""
 
     SCALE = 1
-    TOOLS = ("sway", "swaymsg", "grim")
+    TOOLS = ("sway", "swaymsg", "wtype", "grim")
 
     def open_session(self):
         self.sway = Sway(self.SCALE)

@@ -12,6 +12,7 @@ import harness
 
 OUTPUT_SIZE = (800, 600)  # weston's output, the size of its X window at the root's origin
 OUTSIDE = (1000, 740)  # a point of the X screen outside weston's window
+BLACK = 0x000000  # the output before the desktop shell has drawn
 
 # Qt's title bar (the bradient decoration of Qt 6.4): margins around the client area, and
 # its boxes as 18 x 18 squares from the right edge of the frame (8 px margin, 5 px apart).
@@ -19,8 +20,13 @@ FRAME_LEFT, FRAME_TOP, FRAME_RIGHT, FRAME_BOTTOM = 3, 30, 3, 3
 BOX_SIZE, BOX_SPACING, BOXES_RIGHT_MARGIN = 18, 5, 8
 CLOSE_BOX, MAXIMIZE_BOX, MINIMIZE_BOX = 0, 1, 2
 
-# The desktop shell draws its background and panel within this time after start-up (s).
-SHELL_SETTLE_SECONDS = 2.0
+# The desktop shell fades its background and panel in from black after start-up, a change
+# at every repaint; the kiosk shell leaves the output black. A shell has drawn once the
+# output has stayed the same this long (s), and not black under the desktop shell.
+DESKTOP_SHELL = "desktop-shell.so"
+SHELL_QUIET_SECONDS = 0.5
+# The square right of and below the pointer's hot spot where weston draws the cursor.
+CURSOR_SIZE = 16
 PANEL_HEIGHT = 32  # the desktop shell's panel along the top of the output, with a clock
 # Weston keeps drawing the cursor where the pointer left its window, in whatever shape the
 # surface there asks for. park_pointer leaves it over the middle of the panel, away from
@@ -38,7 +44,7 @@ class Weston:
     `shell` is weston's shell module: the desktop shell, or the kiosk shell, which shows
     every window full screen."""
 
-    def __init__(self, shell="desktop-shell.so"):
+    def __init__(self, shell=DESKTOP_SHELL):
         self.xvfb = harness.Xvfb()
         self.runtime = harness.private_runtime_dir("varlo-weston-")
         self.log_path = os.path.join(self.runtime, "weston.log")
@@ -60,11 +66,13 @@ class Weston:
                     raise RuntimeError("weston did not start:\n" + self.log())
                 time.sleep(0.05)
                 self.window = self._find_window()
-            time.sleep(SHELL_SETTLE_SECONDS)
+            shown = harness.Still(lambda: self.grab(0, 0, *OUTPUT_SIZE), SHELL_QUIET_SECONDS)
+            centre = (OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2)
+            harness.wait_for(lambda: shown() and (shell != DESKTOP_SHELL or shown.value[centre[1]][centre[0]] != BLACK),
+                             "the shell to be drawn")
             # weston follows the X pointer only once it has entered its window, and Xvfb
             # starts with the pointer already inside.
-            self.xdotool("mousemove", *map(str, OUTSIDE))
-            time.sleep(0.1)
+            self.leave()
         except BaseException:
             self.stop()
             raise
@@ -93,21 +101,32 @@ class Weston:
         return harness.rgb_rows(image.data, width, height)
 
     def move(self, x, y):
-        """Moves the pointer to a point of the output. A move and a click sent as separate
-        calls with a short pause between them arrive reliably."""
+        """Moves the pointer to a point of the output, and returns once weston has drawn the
+        cursor there: a click sent before weston has taken the move lands where it last
+        saw the pointer."""
+        if (x, y) == self.pointer:
+            return
+        width, height = (min(CURSOR_SIZE, side - c) for c, side in zip((x, y), OUTPUT_SIZE))
+        before = self.grab(x, y, width, height)
         self.xdotool("mousemove", str(x), str(y))
-        time.sleep(0.1)
+        self.pointer = (x, y)
+        harness.wait_for(lambda: self.grab(x, y, width, height) != before, f"weston to draw the pointer at {x}, {y}")
+
+    def leave(self):
+        """Takes the pointer off weston's window: it follows the pointer again once it has
+        come back in, and keeps drawing the cursor where it left."""
+        self.xdotool("mousemove", *map(str, OUTSIDE))
+        self.pointer = OUTSIDE
 
     def click(self, x, y, repeat=1):
         self.move(x, y)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
-        time.sleep(0.1)
 
     def park_pointer(self):
         """Takes the pointer off the output by way of POINTER_PARK, keeping the keyboard
         on weston's window, so the compositor's key bindings still reach it."""
         self.move(*POINTER_PARK)
-        self.move(*OUTSIDE)
+        self.leave()
         self.xdotool("windowfocus", "--sync", str(self.window.id))
 
     def stop(self):
@@ -197,7 +216,7 @@ class Varlo(harness.Program):
 class WestonTest(harness.SessionTest):
     """Each test gets its own Xvfb and weston with SHELL."""
 
-    SHELL = "desktop-shell.so"
+    SHELL = DESKTOP_SHELL
     TOOLS = ("weston",)
 
     def open_session(self):

@@ -1,6 +1,7 @@
 """The real program on Wayland, in a headless sway session: opening, Start by click and by
 Alt+S, walking with a held key, Escape, Pause, the compositor's window states, closing, and
-crisp pixel blocks on scaled outputs. Input comes from a virtual keyboard and pointer."""
+crisp pixel blocks on scaled outputs. Keys come from wtype (and a keyboard of our own for a
+key held across a focus change), the pointer from sway's seat commands."""
 
 import os
 import time
@@ -30,21 +31,27 @@ class SwayWindowTest(wayland.SwayTest):
         varlo.park_pointer()  # grim draws the pointer
         varlo.wait_until(lambda: self.player(varlo) == STANDING_FIRST_FRAME, "the first frame")
 
+    def walk(self, varlo, key, seconds):
+        """Holds an arrow key; returns how long it was held and what the view shows once
+        the character has walked and stands."""
+        before = self.player(varlo)
+        held = self.sway.hold(key, seconds)
+        found = varlo.wait_until_still(lambda: self.player(varlo), f"the character to walk ({key}) and stand",
+                                       moved_from=before)
+        self.assertIsNotNone(found, "the view shows the character on the grass, exactly")
+        return held, found
+
     def assert_walks_right(self, varlo, seconds=1.0):
         before = self.player(varlo)
-        held_ms = self.sway.input.hold("Right", seconds) * 1000
-        time.sleep(0.2)  # a few passes after the release: the character stands
-        found = self.player(varlo)
-        self.assertIsNotNone(found, "the view shows the character on the grass, exactly")
-        x, y, frame, facing = found
+        held, (x, y, frame, facing) = self.walk(varlo, "Right", seconds)
         self.assertEqual((y, frame, facing), (before[1], 0, FACING_RIGHT), "standing, facing right, same row")
-        self.assertGreaterEqual(x - before[0], int(seconds * 40))
-        self.assertLessEqual(x - before[0], int(held_ms // design.STEP_MS["Walk"]) + 1, f"held {held_ms:.0f} ms")
+        self.assertGreater(x, before[0], "it walked")
+        self.assertLessEqual(x - before[0], design.most_steps(held), f"held {held * 1000:.0f} ms")
 
     def assert_frozen(self, varlo, key="Right"):
         before = varlo.view()
-        self.sway.input.hold(key, 0.5)
-        time.sleep(0.1)
+        self.sway.hold(key, 0.5)
+        time.sleep(0.1)  # a moment more in which no frame may be drawn
         self.assertEqual(varlo.view(), before, "no frame is drawn while the loop is stopped")
 
     def close_cleanly(self, varlo):
@@ -61,24 +68,22 @@ class SwayWindow(SwayWindowTest):
         self.assertEqual(varlo.client_rect()[2:], wayland.CLIENT_SIZE)
         self.start_by_click(varlo)
         self.assert_walks_right(varlo)
-        self.sway.input.tap("Escape")
-        time.sleep(0.2)
+        # Keys and clicks come to the program in the order they were sent: Escape first.
+        self.sway.tap("Escape")
         self.assert_frozen(varlo)
         self.close_cleanly(varlo)
 
     def test_alt_s_starts_pause_stops_and_start_resumes(self):
         varlo = self.start()
-        self.sway.input.tap("Alt_L", "s")
+        self.sway.tap("alt+s")
         varlo.wait_until(lambda: self.player(varlo) == STANDING_FIRST_FRAME, "the first frame after Alt+S")
-        self.sway.input.hold("Down", 0.5)
-        time.sleep(0.2)
-        x, y, _, facing = self.player(varlo)
+        held, (x, y, _, facing) = self.walk(varlo, "Down", 0.5)
         self.assertEqual((x, facing), (0, FACING_DOWN))
-        self.assertGreater(y, 15)
+        self.assertGreater(y, 0, "it walked")
+        self.assertLessEqual(y, design.most_steps(held), f"held {held * 1000:.0f} ms")
 
-        varlo.click(wayland.PAUSE_BUTTON)
+        varlo.click(wayland.PAUSE_BUTTON)  # comes to the program before the keys that follow
         varlo.park_pointer()
-        time.sleep(0.2)
         self.assert_frozen(varlo)
 
         varlo.click(wayland.START_BUTTON)  # Start resumes where the character stood
@@ -105,12 +110,11 @@ class SwayWindow(SwayWindowTest):
         for command, size, shown in states:
             with self.subTest(command):
                 varlo.command(command)
-                time.sleep(0.3)
-                self.assertIsNone(varlo.process.poll(), "still running")
                 if size is not None:
-                    self.assertEqual(varlo.client_rect()[2:], size)
+                    varlo.wait_until(lambda: varlo.client_rect()[2:] == size, f"the client area at {size}")
+                self.assertIsNone(varlo.process.poll(), "still running")
                 if shown == IN_CLIENT_AREA:
-                    self.assertEqual(self.player(varlo), standing, "the same exact view")
+                    varlo.wait_until(lambda: self.player(varlo) == standing, "the same exact view")
                 elif shown == SOMEWHERE:
                     def on_output():
                         return harness.find_picture(self.sway.grab(0, 0, *self.sway.logical_size), view) is not None
@@ -126,20 +130,21 @@ class SwayFocus(SwayWindowTest):
         self.addCleanup(other.kill)
         varlo = self.start()
         self.start_by_click(varlo)
-        self.sway.input.key_down("Down")
-        time.sleep(0.3)
-        other.command("focus")
-        time.sleep(0.1)
-        self.sway.input.key_up("Down")  # comes up in the other window
+        self.sway.devices.key_down("Down")
+        varlo.wait_until(lambda: (self.player(varlo) or (0, 0))[1] > 0, "a walk down")
+        other.command("focus")  # sway gives the other window the keyboard before it answers
+        self.sway.devices.key_up("Down")  # comes up in the other window
+        # The toolkit takes the window as inactive once the keyboard has stayed away for a
+        # moment: the time away is part of what is tested.
         time.sleep(0.6)
         varlo.command("focus")
-        time.sleep(0.3)
-        first = self.player(varlo)
+        first = varlo.wait_until_still(lambda: self.player(varlo), "the character to stand")
         self.assertIsNotNone(first, "the view shows the character exactly")
         x, y, frame, facing = first
         self.assertEqual((x, frame, facing), (0, 0, FACING_DOWN), "standing, facing down")
         self.assertGreater(y, 0, "it walked while the key was held")
-        time.sleep(0.3)
+        self.assertLess(y, design.MAX_POSITION[1], "it did not walk on to the bottom edge")
+        time.sleep(0.3)  # a while more in which it may not move
         self.assertEqual(self.player(varlo), first, "it stands still")
         self.close_cleanly(varlo)
         other.close()

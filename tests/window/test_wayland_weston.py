@@ -6,8 +6,13 @@ exact. Under weston's kiosk shell the compositor makes the window full screen it
 import time
 import unittest
 
+import design
 import harness
 import weston
+
+# A protocol error ends the program a moment after the action that caused it: the program
+# must stay alive this long after each action tried (s).
+ALIVE_SECONDS = 0.3
 
 
 class TitleBar(weston.WestonTest):
@@ -28,21 +33,23 @@ class TitleBar(weston.WestonTest):
         self.assertGreater(maximized_width, harness.CLIENT_SIZE[0], "the surface took the configured width")
 
         varlo.click((maximized_width // 2, -weston.FRAME_TOP // 2), repeat=2)  # the title, twice
-        time.sleep(0.3)
+        time.sleep(ALIVE_SECONDS)
         self.assertIsNone(varlo.process.poll(), "alive after a double click on the title")
-        varlo._found()  # wherever the window is now
+        varlo.wait_until(varlo._found, "the blank view, wherever the window is now")
 
+        first = scene.expected(0, 0, 0, 0)
         varlo.click(harness.START_BUTTON)
-        varlo.wait_until(lambda: varlo.view() == scene.expected(0, 0, 0, 0), "the first frame, exact")
+        varlo.wait_until(lambda: varlo.view() == first, "the first frame, exact")
         varlo.hover(harness.PAUSE_BUTTON)
-        time.sleep(0.3)
+        time.sleep(ALIVE_SECONDS)
         self.assertIsNone(varlo.process.poll(), "alive after hovering a control")
 
-        varlo.weston.xdotool("keydown", "Right", "sleep", "0.5", "keyup", "Right")
-        time.sleep(0.2)
-        found = scene.find_player(varlo.view())
+        held = harness.hold(varlo.weston.xdotool, "Right", 0.5)
+        found = varlo.wait_until_still(lambda: scene.find_player(varlo.view()), "the character to walk and stand",
+                                       moved_from=(0, 0, 0, 0))
         self.assertIsNotNone(found, "the view shows the character on the grass, exactly")
-        self.assertGreater(found[0], 20, "walked right")
+        self.assertGreater(found[0], 0, "walked right")
+        self.assertLessEqual(found[0], design.most_steps(held), f"held {held * 1000:.0f} ms")
 
         # The box again: back to the fixed size at the old place, where its close box is.
         varlo.click(varlo.box(weston.MAXIMIZE_BOX, maximized_width))
@@ -66,7 +73,7 @@ class KioskFullScreen(weston.WestonTest):
         varlo.click(harness.START_BUTTON)
         varlo.wait_until(lambda: varlo.view() == scene.expected(0, 0, 0, 0), "the first frame, exact")
         varlo.hover(harness.PAUSE_BUTTON)
-        time.sleep(0.3)
+        time.sleep(ALIVE_SECONDS)
         self.assertIsNone(varlo.process.poll(), "alive")
         varlo.process.terminate()  # no title bar, so no close box
         varlo.finish()  # nothing printed on stderr

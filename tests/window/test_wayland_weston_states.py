@@ -132,12 +132,11 @@ class CompositorKeys(weston.WestonTest):
             arrow, facing = ("Right", FACING_RIGHT) if index % 2 == 0 else ("Left", FACING_LEFT)
             self.weston.xdotool("keydown", arrow, "sleep", str(WALK_SECONDS), "keyup", arrow)
             before = player
-
-            def stands_elsewhere():
-                found = self.scene.find_player(varlo.view())
-                return found is not None and found[1:] == (before[1], 0, facing) and found[0] != before[0]
-            varlo.wait_until(stands_elsewhere, f"after {key}: the character to walk ({arrow}), the view exact")
-            player = self.scene.find_player(varlo.view())
+            player = varlo.wait_until_still(lambda: self.scene.find_player(varlo.view()),
+                                            f"after {key}: the character to walk ({arrow}) and stand",
+                                            moved_from=before)
+            self.assertTrue(player is not None and player[1:] == (before[1], 0, facing) and player[0] != before[0],
+                            f"after {key}: the character walked ({arrow}), the view exact: {player}, was {before}")
             self.assertIsNone(self.mismatch(varlo, states, key, player), f"after {key}, having walked")
         self.assertEqual(states, set())
         self.close(varlo, states)

@@ -38,21 +38,22 @@ class Desktop(harness.WindowTest):
         varlo.click(harness.START_BUTTON)  # the click gives the window the keyboard
         varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
 
-        varlo.xdotool("keydown", "Down", "sleep", "0.3")
+        varlo.xdotool("keydown", "Down")
+        varlo.wait_until(lambda: (scene.find_player(varlo.view()) or (0, 0))[1] > 0, "a walk down")
         varlo.xdotool("windowfocus", "--sync", str(other.id))
         varlo.xdotool("keyup", "Down")  # comes up in the other window
         # The toolkit takes the window as inactive once the keyboard has stayed away for a
-        # moment (a focus that comes straight back, as around a popup, does not count).
+        # moment (a focus that comes straight back, as around a popup, does not count):
+        # the time away is part of what is tested.
         time.sleep(0.6)
         varlo.focus()
-        time.sleep(0.3)
-        first = scene.find_player(varlo.view())
-        time.sleep(0.3)
+        first = varlo.wait_until_still(lambda: scene.find_player(varlo.view()), "the character to stand")
         self.assertIsNotNone(first, "the view shows the character exactly")
         x, y, frame, facing = first
         self.assertEqual((x, frame, facing), (0, 0, FACING_DOWN), "standing, facing down")
         self.assertGreater(y, 0, "it walked while the key was held")
         self.assertLess(y, harness.VIEW_SIZE[1] - harness.CELL, "it did not walk on to the bottom edge")
+        time.sleep(0.3)  # a while more in which it may not move
         self.assertEqual(scene.find_player(varlo.view()), first, "it stands still")
 
         varlo.close()
@@ -65,9 +66,9 @@ class Desktop(harness.WindowTest):
         shutil.copy(os.environ["VARLO_TUNE"], os.path.join(self.workdir, "tune.mid"))
         varlo = self.start(extra_env={"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
         varlo.click(harness.START_BUTTON)  # with the loop running
-        time.sleep(3)  # the tune loads in the background, then plays
-
-        self.assertGreater(pulse.loudest_for(1), 500, "the tune is heard")
+        with pulse.recording() as playing:
+            playing.wait_until_louder_than(500)  # the tune loads in the background, then plays
+        self.assertGreater(playing.loudest, 500, "the tune is heard")
 
         destroyed = time.monotonic()
         varlo.window.destroy()
@@ -75,7 +76,7 @@ class Desktop(harness.WindowTest):
         self.assertEqual(varlo.finish(timeout=5), 0)
         self.assertLess(time.monotonic() - destroyed, 1.0, "the program ended within a second")
 
-        self.assertTrue(pulse.silent_after_drain(), "silence once the window is gone")
+        self.assertTrue(pulse.silent_once_drained(), "silence once the window is gone")
 
 
 if __name__ == "__main__":

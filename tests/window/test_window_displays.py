@@ -90,7 +90,7 @@ class RuntimeFolder(harness.WindowTest):
         varlo.click(harness.START_BUTTON)
         scene = harness.Scene()
         varlo.wait_until(lambda: scene.find_player(varlo.view()) is not None, "the first frame")
-        time.sleep(0.5)
+        time.sleep(0.5)  # a while of running in which nothing may be printed
         varlo.close()
         self.assertEqual(varlo.finish(), 0)  # and nothing on stderr
 
@@ -103,6 +103,7 @@ class OptionIndicators(harness.WindowTest):
                 self.addCleanup(server.stop)
                 varlo = harness.Varlo(server, self.workdir, {"QT_SCALE_FACTOR": str(scale)}, view_scale=scale)
                 try:
+                    varlo.wait_until(varlo.view_is_white, "the window to be painted")
                     # Only Walk is checked: Plod and Run show the same unchecked indicator, whole.
                     plod, run = (self.indicator(varlo, scale, option) for option in (PLOD, RUN))
                     self.assertTrue(plod, "an indicator is drawn")

@@ -35,22 +35,6 @@ def full_pipe(test):
     return write_end
 
 
-def wait_until_still(varlo, scene, quiet=0.3, timeout=10.0):
-    """The character's place once it has not changed for `quiet` seconds."""
-    place, since = None, time.monotonic()
-
-    def still():
-        nonlocal place, since
-        found = scene.find_player(varlo.view())
-        now = time.monotonic()
-        if found != place:
-            place, since = found, now
-        return place is not None and now - since >= quiet
-
-    varlo.wait_until(still, "the character to stand still", timeout)
-    return place
-
-
 class NoAnswer(harness.WindowTest):
     def test_a_display_that_never_answers_ends_in_one_line_and_exit_status_1(self):
         number = harness.free_display_number()
@@ -144,9 +128,11 @@ class KeyMap(harness.WindowTest):
         varlo.display.sync()
         held_until = scene.find_player(last_held)[0]
 
-        stood = wait_until_still(varlo, scene)[0]
-        self.assertLess(stood, design.MAX_POSITION[0], "Right was let go: the character did not walk on to the edge")
-        self.assertLessEqual(stood - held_until, 10, "a few steps at most after the release")
+        stood = varlo.wait_until_still(lambda: scene.find_player(varlo.view()), "the character to stand still")
+        self.assertIsNotNone(stood, "the view shows the character exactly")
+        self.assertLess(stood[0], design.MAX_POSITION[0],
+                        "Right was let go: the character did not walk on to the edge")
+        self.assertLessEqual(stood[0] - held_until, 10, "a few steps at most after the release")
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
 

@@ -27,6 +27,8 @@ def limited(folder, kib):
     return script
 
 
+@unittest.skipIf(os.environ.get("VARLO_SANITIZED") == "1",
+                 "AddressSanitizer reserves more address space than these limits leave: the program cannot start")
 class LowMemory(harness.WindowTest):
     def setUp(self):
         super().setUp()

@@ -89,16 +89,11 @@ class WindowStates:
         """Holds an arrow key and returns where the character stands afterwards, facing
         that way, at another place on the same row."""
         varlo.xdotool("keydown", key, "sleep", str(WALK_SECONDS), "keyup", key)
-        found = None
-
-        def stands_elsewhere():
-            nonlocal found
-            found = self.scene.find_player(varlo.view())
-            return found is not None and found[1:] == (before[1], 0, facing) and found[0] != before[0]
-        try:
-            varlo.wait_until(stands_elsewhere, f"{step}: the character to walk ({key}) and stand, the view exact")
-        except AssertionError as error:
-            raise AssertionError(f"{error}: (x, y, frame, facing) {found}, was {before}") from None
+        found = varlo.wait_until_still(lambda: self.scene.find_player(varlo.view()),
+                                       f"{step}: the character to walk ({key}) and stand", moved_from=before)
+        self.assertTrue(found is not None and found[1:] == (before[1], 0, facing) and found[0] != before[0],
+                        f"{step}: the character walked ({key}) and stands, the view exact: "
+                        f"(x, y, frame, facing) {found}, was {before}")
         return found
 
     def test_every_state_shows_the_design_at_the_top_left_and_the_character_walks(self):

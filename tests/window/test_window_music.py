@@ -3,13 +3,13 @@ with a sound server the tune is heard from start-up and falls silent when the wi
 
 import os
 import shutil
-import time
 import unittest
 
 import harness
 from pulse import PulseServer
 
 TUNE = os.environ.get("VARLO_TUNE", "")
+LOUD = 500  # a sample louder than this is the tune, not noise
 
 
 def run_first_frame(test, cwd, extra_env=None, program=None):
@@ -42,13 +42,14 @@ class HeardEndToEnd(harness.WindowTest):
         with pulse.recording() as playing:
             varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
             self.addCleanup(varlo.kill)
-            time.sleep(4)  # the SoundFont loads in the background, then the tune starts
-        self.assertGreater(playing.loudest, 500, "the tune is heard")
+            # The SoundFont loads in the background, then the tune starts.
+            playing.wait_until_louder_than(LOUD)
+        self.assertGreater(playing.loudest, LOUD, "the tune is heard")
 
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
         self.assertIsNotNone(varlo.process.poll(), "the process is gone")
-        self.assertTrue(pulse.silent_after_drain(), "silence after the window closed")
+        self.assertTrue(pulse.silent_once_drained(), "silence after the window closed")
 
 
 if __name__ == "__main__":

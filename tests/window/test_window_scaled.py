@@ -5,7 +5,6 @@ the view that changed. Every scale setting gives such a factor, and one the wind
 screen at: what is not a number, not above zero or too large for the screen counts as 1,
 whether set for the program or as the screen's own resolution."""
 
-import time
 import unittest
 
 import harness
@@ -51,7 +50,7 @@ class Scaled(harness.WindowTest):
                 # Right, then Right and Down: each step repaints only what changed.
                 varlo.xdotool("keydown", "Right", "sleep", "0.3", "keydown", "Down", "sleep", "0.2",
                               "keyup", "Right", "keyup", "Down")
-                time.sleep(0.2)
+                varlo.wait_until_still(varlo.view, "the view to settle", moved_from=first)
                 view = harness.blocks(varlo.view(), factor)
                 self.assertIsNotNone(view, "every view pixel a uniform block")
                 found = scene.find_player(view)

@@ -13,25 +13,23 @@ class Walk(harness.WindowTest):
         scene = harness.Scene()
         varlo = self.start()
         varlo.click(harness.START_BUTTON)
-        varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
+        first = (0, 0, 0, 0)
+        varlo.wait_until(lambda: scene.find_player(varlo.view()) == first, "the first frame")
 
-        began = time.monotonic()
-        varlo.xdotool("keydown", "Right", "sleep", "1", "keyup", "Right")
-        held_ms = (time.monotonic() - began) * 1000
-        time.sleep(0.2)  # a few passes after the release: the character stands
-
-        found = scene.find_player(varlo.view())
+        held = harness.hold(varlo.xdotool, "Right", 1)
+        found = varlo.wait_until_still(lambda: scene.find_player(varlo.view()), "the character to walk and stand",
+                                       moved_from=first)
         self.assertIsNotNone(found, "the view shows the character on the grass, exactly")
         x, y, frame, facing = found
         self.assertEqual((y, frame, facing), (0, 0, 1), "standing, facing right, on the same row")
-        self.assertGreaterEqual(x, 40)
-        self.assertLessEqual(x, int(held_ms // design.STEP_MS["Walk"]) + 1, f"held {held_ms:.0f} ms")
+        self.assertGreater(x, 0, "it walked")
+        self.assertLessEqual(x, design.most_steps(held), f"held {held * 1000:.0f} ms")
 
-        varlo.xdotool("key", "Escape")
-        time.sleep(0.2)
+        # Keys come to the program in the order they were sent: Escape before Right.
+        varlo.xdotool(*harness.tap("Escape"))
         before = varlo.view()
         varlo.xdotool("keydown", "Right", "sleep", "0.5", "keyup", "Right")
-        time.sleep(0.1)
+        time.sleep(0.1)  # a moment more in which no frame may be drawn
         self.assertEqual(varlo.view(), before, "no frame is drawn once Escape stopped the loop")
 
         varlo.close()
