@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import harness
@@ -20,6 +19,8 @@ BUILD_DIR = os.environ.get("VARLO_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("VARLO_SOURCE_DIR", "")
 VERSION = os.environ.get("VARLO_VERSION", "")
 PROBE = os.environ.get("VARLO_TUNE_PROBE", "")
+HEARD = 500            # the tune's notes peak far higher; silence is 0
+SILENCE_SECONDS = 4.0  # far longer than the tune takes to be heard once the window is up
 
 
 package = None  # the .deb file, made once for every test here
@@ -117,13 +118,15 @@ class UnpackedProgram(harness.WindowTest):
         harness.VARLO = os.path.join(unpacked, "usr/games/varlo")
         super().setUp()
 
-    def run_with_sound(self, pulse):
-        """Starts the program, records what it plays for a few seconds, then presses Start,
-        checks the first frame and closes the window. Returns the loudest sample heard."""
+    def run_with_sound(self, pulse, listen_seconds):
+        """Starts the program and records what it plays until it is heard or `listen_seconds`
+        pass, then presses Start, checks the first frame and closes the window. Returns the
+        loudest sample heard."""
         with pulse.recording() as heard:
             varlo = harness.Varlo(self.server, self.workdir, {"XDG_RUNTIME_DIR": pulse.runtime, "HOME": pulse.runtime})
             self.addCleanup(varlo.kill)
-            time.sleep(4)  # the SoundFont loads in the background, then the tune starts
+            # The SoundFont loads in the background, then the tune starts.
+            heard.wait_until_louder_than(HEARD, listen_seconds)
         scene = harness.Scene()
         varlo.click(harness.START_BUTTON)
         varlo.wait_until(lambda: scene.find_player(varlo.view()) == (0, 0, 0, 0), "the first frame")
@@ -145,14 +148,14 @@ class UnpackedProgram(harness.WindowTest):
 
         pulse = PulseServer()
         self.addCleanup(pulse.stop)
-        self.assertGreater(self.run_with_sound(pulse), 500, "the tune is heard")
+        self.assertGreater(self.run_with_sound(pulse, harness.WAIT_SECONDS), HEARD, "the tune is heard")
 
         # The same tree without the tune is silent: the sound above was the tune, found there.
         tune = os.path.join(unpacked, "usr/share/varlo/tune.mid")
         kept = os.path.join(self.workdir, "kept.mid")
         shutil.move(tune, kept)
         self.addCleanup(shutil.move, kept, tune)
-        self.assertEqual(self.run_with_sound(pulse), 0, "silence")
+        self.assertEqual(self.run_with_sound(pulse, SILENCE_SECONDS), 0, "silence")
 
 
 if __name__ == "__main__":
