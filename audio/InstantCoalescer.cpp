@@ -2,16 +2,12 @@
 
 #include <utility>
 
+#include "audio/MidiStatus.h"
+
 namespace audio {
 namespace {
 
-constexpr int kNoteOff = 0x80;
-constexpr int kNoteOn = 0x90;
-constexpr int kKeyPressure = 0xA0;
-constexpr int kControlChange = 0xB0;
-constexpr int kProgramChange = 0xC0;
-constexpr int kChannelPressure = 0xD0;
-constexpr int kPitchBend = 0xE0;
+using namespace midi;
 
 // Controllers whose only effect is their value, which the voices read: those below 96 but
 // bank selection (0, 32), data entry (6, 38), the pedals and switches the synthesizer acts

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "audio/MidiStatus.h"
+
 namespace audio {
 
 namespace {
@@ -150,7 +152,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
     if (status < 0xF0) {  // channel message
       running = status;
       const std::uint8_t kind = status & 0xF0u;
-      const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+      const int dataBytes = (kind == midi::kProgramChange || kind == midi::kChannelPressure) ? 1 : 2;
       std::array<std::uint8_t, 2> data{};
       for (int i = 0; i < dataBytes; ++i) {
         if (!in.Byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
@@ -160,7 +162,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       }
       walk.playerBytes += kPlayerEventBytes;
       if (channelMessages) channelMessages->push_back({tick, status, data});
-      if (kind == 0xB0 && data[0] == kDataEntry) ++walk.tuningMessages;
+      if (kind == midi::kControlChange && data[0] == kDataEntry) ++walk.tuningMessages;
       continue;
     }
 
@@ -170,7 +172,7 @@ TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange
       walk.problem = "escaped system exclusive";
       return walk;
     }
-    if (status == 0xF0) {
+    if (status == midi::kSystemExclusive) {
       std::uint32_t length = 0;
       std::span<const std::uint8_t> payload;
       if (!in.Vlq(length) || !in.Skip(length, &payload)) {
@@ -320,12 +322,12 @@ std::vector<TunePreset> TunePresets(std::span<const std::uint8_t> bytes) {
     const int channel = message.status & 0x0F;
     const int kind = message.status & 0xF0;
     const bool percussion = channel == kPercussionChannel;
-    if (kind == 0xB0 && message.data[0] == kBankSelectMsb && !percussion) {
+    if (kind == midi::kControlChange && message.data[0] == kBankSelectMsb && !percussion) {
       bank[channel] = message.data[1];
-    } else if (kind == 0xC0) {
+    } else if (kind == midi::kProgramChange) {
       presets.push_back({percussion ? kPercussionBank : bank[channel], message.data[0]});
       selected[channel] = true;
-    } else if (kind == 0x90 && message.data[1] != 0 && !selected[channel]) {
+    } else if (kind == midi::kNoteOn && message.data[1] != 0 && !selected[channel]) {
       presets.push_back({percussion ? kPercussionBank : 0, 0});
       selected[channel] = true;
     }

@@ -1,10 +1,10 @@
 #include "audio/PlayerFeed.h"
 
+#include "audio/MidiStatus.h"
+
 namespace audio {
 namespace {
 
-constexpr int kProgramChange = 0xC0;
-constexpr int kSystemExclusive = 0xF0;  // may reset the synthesizer, which selects instruments anew
 constexpr int kChannels = 16;
 
 }  // namespace
@@ -39,9 +39,10 @@ int PlayerFeed::OnTick(void* feed, int /*tick*/) {
 void PlayerFeed::Pass(fluid_midi_event_t* event) {
   fs_.fluid_synth_handle_midi_event(synth_, event);
   const int type = fs_.fluid_midi_event_get_type(event);
-  if (type == kProgramChange) {
+  if (type == midi::kProgramChange) {
     KeepInstrument(fs_.fluid_midi_event_get_channel(event));
-  } else if (type == kSystemExclusive) {
+  } else if (type == midi::kSystemExclusive) {
+    // A system-exclusive message may reset the synthesizer, which selects instruments anew.
     for (int channel = 0; channel < kChannels; ++channel) KeepInstrument(channel);
   }
 }
