@@ -24,6 +24,8 @@
 #include <functional>
 #include <vector>
 
+#include "audio/MidiStatus.h"
+
 namespace audio {
 
 class InstantCoalescer {
@@ -49,7 +51,6 @@ class InstantCoalescer {
   void EndInstant();
 
  private:
-  static constexpr int kChannels = 16;
   // Slots of a channel: the program, the channel pressure, the pitch bend, then one per
   // controller and one per key's pressure.
   static constexpr int kProgramSlot = 0;
@@ -63,8 +64,8 @@ class InstantCoalescer {
   void PassHeld(int channel);
 
   Pass pass_;
-  std::vector<std::array<void*, kSlots>> held_;               // per channel; null where nothing is held
-  std::array<std::vector<std::uint16_t>, kChannels> filled_;  // per channel, slots in the order filled
+  std::vector<std::array<void*, kSlots>> held_;                     // per channel; null where nothing is held
+  std::array<std::vector<std::uint16_t>, midi::kChannels> filled_;  // per channel, slots in the order filled
 };
 
 }  // namespace audio

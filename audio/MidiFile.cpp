@@ -306,7 +306,6 @@ MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<Chann
 MidiCheck CheckMidiFile(std::span<const std::uint8_t> bytes) { return CheckAndCollect(bytes, nullptr); }
 
 std::vector<TunePreset> TunePresets(std::span<const std::uint8_t> bytes) {
-  constexpr int kChannels = 16;
   constexpr int kPercussionChannel = 9;  // channel 10
   constexpr int kPercussionBank = 128;
   constexpr std::uint8_t kBankSelectMsb = 0;
@@ -315,8 +314,8 @@ std::vector<TunePreset> TunePresets(std::span<const std::uint8_t> bytes) {
   // Tracks were walked one after another: order by time, keeping track order within a tick.
   std::stable_sort(messages.begin(), messages.end(),
                    [](const ChannelMessage& a, const ChannelMessage& b) { return a.tick < b.tick; });
-  std::array<int, kChannels> bank{};
-  std::array<bool, kChannels> selected{};
+  std::array<int, midi::kChannels> bank{};
+  std::array<bool, midi::kChannels> selected{};
   std::vector<TunePreset> presets;
   for (const ChannelMessage& message : messages) {
     const int channel = message.status & 0x0F;

@@ -2,6 +2,9 @@
 
 namespace audio::midi {
 
+// The channels a channel message can address: its status byte's low nibble.
+constexpr int kChannels = 16;
+
 // The kinds of MIDI message: the high nibble of a channel message's status byte (its low
 // nibble is the channel), and the status byte of a system-exclusive message.
 constexpr int kNoteOff = 0x80;

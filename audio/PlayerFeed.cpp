@@ -3,11 +3,6 @@
 #include "audio/MidiStatus.h"
 
 namespace audio {
-namespace {
-
-constexpr int kChannels = 16;
-
-}  // namespace
 
 PlayerFeed::PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth)
     : fs_(library),
@@ -43,7 +38,7 @@ void PlayerFeed::Pass(fluid_midi_event_t* event) {
     KeepInstrument(fs_.fluid_midi_event_get_channel(event));
   } else if (type == midi::kSystemExclusive) {
     // A system-exclusive message may reset the synthesizer, which selects instruments anew.
-    for (int channel = 0; channel < kChannels; ++channel) KeepInstrument(channel);
+    for (int channel = 0; channel < midi::kChannels; ++channel) KeepInstrument(channel);
   }
 }
 

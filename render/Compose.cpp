@@ -16,8 +16,8 @@ namespace {
 void TileBackground(const game::GameState& s, float frontWidth, float frontHeight) {
   if (s.TileWidth <= 0 || s.TileHeight <= 0) return;  // no tile picture: nothing to lay
   const std::int32_t lastColumn = RoundToInt(static_cast<double>(frontWidth) / s.TileWidth);
+  const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / s.TileHeight);
   for (std::int32_t i = 0; i <= lastColumn; ++i) {
-    const std::int32_t lastRow = RoundToInt(static_cast<double>(frontHeight) / s.TileHeight);
     for (std::int32_t j = 0; j <= lastRow; ++j) {
       BitBlt(s.BackDC, i * s.TileWidth, j * s.TileHeight, s.TileWidth, s.TileHeight, s.TileDC, 0, 0, SRCCOPY);
     }

@@ -4,6 +4,7 @@
 // before any sound.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "audio/TunePlayer.h"
