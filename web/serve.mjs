@@ -16,10 +16,10 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-// Starts serving `folder`; resolves to the server, listening.
-export function serve(folder, port = 0) {
+// Answers a request with the file of `folder` its path names (index.html for a folder).
+export function staticFiles(folder) {
   const root = normalize(folder + sep);
-  const server = createServer(async (request, response) => {
+  return async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
@@ -33,7 +33,15 @@ export function serve(folder, port = 0) {
     } catch {
       response.writeHead(404).end();
     }
-  });
+  };
+}
+
+// Starts serving `folder`; resolves to the server, listening.
+export function serve(folder, port = 0) {
+  return listen(createServer(staticFiles(folder)), port);
+}
+
+export function listen(server, port = 0) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));
