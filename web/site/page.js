@@ -298,7 +298,8 @@ class VarloFit {
   fit() {
     if (this.window.hidden) return;
     const ratio = devicePixelRatio || 1;
-    const margin = Math.round(MARGIN * ratio) / ratio; // CSS px, a whole number of device pixels
+    const css = (devicePixels) => devicePixels / ratio; // CSS px for whole device pixels
+    const margin = css(Math.round(MARGIN * ratio));
     this.window.style.zoom = '';
     this.desk.style.margin = `${margin}px`;
     const unit = this.window.getBoundingClientRect(); // the window at zoom 1
@@ -312,7 +313,7 @@ class VarloFit {
     let chosen = null;
     for (let zoom = largest; zoom >= 1 && !chosen; --zoom) {
       for (const device of [Math.round(zoom * ratio), Math.floor(zoom * ratio)]) {
-        const scale = Math.max(1, device) / ratio;
+        const scale = css(Math.max(1, device));
         const arrangement = this.arrange(unit.width * scale, unit.height * scale, pad, room);
         if (arrangement) {
           chosen = { scale, arrangement };
@@ -320,13 +321,13 @@ class VarloFit {
         }
       }
     }
-    chosen ??= { scale: Math.max(1, Math.round(ratio)) / ratio, arrangement: 'row' };
+    chosen ??= { scale: css(Math.max(1, Math.round(ratio))), arrangement: 'row' };
     this.window.style.zoom = String(chosen.scale);
     this.desk.classList.toggle('column', chosen.arrangement === 'column');
-    // Centred across the page, left on a whole device pixel.
+    // Centred across the page, its left edge on a device pixel.
     const width = this.desk.getBoundingClientRect().width;
-    const left = Math.max(margin, Math.round(((document.documentElement.clientWidth - width) / 2) * ratio) / ratio);
-    this.desk.style.marginLeft = `${left}px`;
+    const left = Math.max(Math.round(MARGIN * ratio), Math.round(((document.documentElement.clientWidth - width) / 2) * ratio));
+    this.desk.style.marginLeft = `${css(left)}px`;
     this.watchResolution(ratio);
   }
 
