@@ -132,7 +132,7 @@ package: build
 screenshot: build web-site
 	VARLO_BUILD_DIR=$(abspath $(BUILD_DIR)) VARLO_ASSETS=$(CURDIR)/assets \
 	  $(PYTHON) tools/screenshot/make_screenshot.py $(BUILD_DIR)/varlo docs/screenshot.png
-	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png
+	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png docs/screenshot-web-phone.png
 
 # The browser edition's own sources, checked as emscripten compiles them.
 EMSCRIPTEN_SYSROOT := /usr/share/emscripten/cache/sysroot
