@@ -305,6 +305,7 @@ class VarloFit {
     const unit = this.window.getBoundingClientRect(); // the window at zoom 1
     const padShown = getComputedStyle(this.pad).display !== 'none';
     const pad = padShown ? this.pad.getBoundingClientRect() : null;
+    const gap = parseFloat(getComputedStyle(this.desk).columnGap) || 0; // between the window and the pad
     const room = { width: document.documentElement.clientWidth - 2 * margin,
       height: document.documentElement.clientHeight - 2 * margin };
     const largest = Math.max(1, Math.floor(Math.min(room.width / unit.width, room.height / unit.height)));
@@ -314,7 +315,7 @@ class VarloFit {
     for (let zoom = largest; zoom >= 1 && !chosen; --zoom) {
       for (const device of [Math.round(zoom * ratio), Math.floor(zoom * ratio)]) {
         const scale = css(Math.max(1, device));
-        const arrangement = this.arrange(unit.width * scale, unit.height * scale, pad, room);
+        const arrangement = this.arrange(unit.width * scale, unit.height * scale, pad, gap, room);
         if (arrangement) {
           chosen = { scale, arrangement };
           break;
@@ -333,10 +334,10 @@ class VarloFit {
 
   // 'row' with the pad right of the window, 'column' with it below, or null when the
   // window (and the pad) of that size do not fit.
-  arrange(width, height, pad, room) {
+  arrange(width, height, pad, gap, room) {
     if (!pad) return width <= room.width && height <= room.height ? 'row' : null;
-    if (width + GAP + pad.width <= room.width && Math.max(height, pad.height) <= room.height) return 'row';
-    if (Math.max(width, pad.width) <= room.width && height + GAP + pad.height <= room.height) return 'column';
+    if (width + gap + pad.width <= room.width && Math.max(height, pad.height) <= room.height) return 'row';
+    if (Math.max(width, pad.width) <= room.width && height + gap + pad.height <= room.height) return 'column';
     return null;
   }
 
@@ -350,8 +351,7 @@ class VarloFit {
   }
 }
 
-const MARGIN = 16; // CSS px round the window, at least
-const GAP = 16; // CSS px between the window and the pad, as page.css has it
+const MARGIN = 16; // CSS px round the window and the pad, at least
 
 // Why the page could not start, one sentence each: what failed and what to do.
 const FAILURE = {
