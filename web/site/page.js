@@ -5,6 +5,57 @@
 // round trip; while the page is hidden it waits until the page is shown again.
 'use strict';
 
+// One message round trip: the browser handles every event pending before the message comes
+// back, input included. Which message turns round sooner depends on the engine: in some a
+// message between the two ports of a MessageChannel is the quicker, in others it passes
+// through another process (about 0.4 ms) while a message the window posts to itself stays
+// in the page (about 0.05 ms). Both are timed a few times at the start and the quicker kept.
+class RoundTrip {
+  constructor() {
+    this.wake = null;
+    const woken = () => {
+      const wake = this.wake;
+      this.wake = null;
+      if (wake) wake();
+    };
+    const channel = new MessageChannel();
+    channel.port1.onmessage = woken;
+    const token = 'varlo-round-trip';
+    window.addEventListener('message', (event) => {
+      if (event.source === window && event.data === token) woken();
+    });
+    this.ways = [() => channel.port2.postMessage(0), () => window.postMessage(token, '*')];
+    this.post = this.ways[0];
+    this.choosing = this.choose().then(() => { this.choosing = null; });
+  }
+
+  next() {
+    if (this.choosing) return this.choosing.then(() => this.next());
+    return this.trip(this.post);
+  }
+
+  trip(post) {
+    return new Promise((resolve) => {
+      this.wake = resolve;
+      post();
+    });
+  }
+
+  // The best of five runs of four round trips each way, taken in turn: a run the machine
+  // interrupts counts for nothing.
+  async choose() {
+    const best = this.ways.map(() => Infinity);
+    for (let run = 0; run < 5; ++run) {
+      for (const [way, post] of this.ways.entries()) {
+        const began = performance.now();
+        for (let trip = 0; trip < 4; ++trip) await this.trip(post);
+        best[way] = Math.min(best[way], performance.now() - began);
+      }
+    }
+    this.post = this.ways[best.indexOf(Math.min(...best))];
+  }
+}
+
 class VarloPage {
   constructor(windowElement) {
     this.window = windowElement;
@@ -13,14 +64,8 @@ class VarloPage {
     this.view = null;
     this.module = null;
     this.ended = false;
-    this.wake = null;
+    this.roundTrip = new RoundTrip();
     this.whenShown = [];
-    this.channel = new MessageChannel();
-    this.channel.port1.onmessage = () => {
-      const wake = this.wake;
-      this.wake = null;
-      if (wake) wake();
-    };
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState !== 'visible') return;
       const waiting = this.whenShown;
@@ -47,7 +92,9 @@ class VarloPage {
       element.width = width;
       element.height = height;
       element.tabIndex = 0;
-      this.view = element.getContext('2d');
+      // Kept in main memory, where putImageData is a copy (on an accelerated canvas one
+      // costs up to 2 ms in some engines).
+      this.view = element.getContext('2d', { willReadFrequently: true });
       element.addEventListener('keydown', (event) => this.key(event, 1));
       element.addEventListener('keyup', (event) => this.key(event, 0));
     } else if (kind === 'button') {
@@ -84,10 +131,7 @@ class VarloPage {
     if (document.visibilityState !== 'visible') {
       return new Promise((resume) => this.whenShown.push(resume));
     }
-    return new Promise((resume) => {
-      this.wake = resume;
-      this.channel.port2.postMessage(0);
-    });
+    return this.roundTrip.next();
   }
 
   end() {
