@@ -31,7 +31,7 @@
       return real && ((program) => {
         const page = program.page;
         const doEvents = page.doEvents.bind(page);
-        page.doEvents = () => {
+        page.doEvents = (resume) => {
           if (bench.held) {
             bench.passes += 1;
             if (program._ProbeNextMoveTime) {
@@ -42,7 +42,7 @@
               }
             }
           }
-          return doEvents();
+          doEvents(resume);
         };
         const present = page.present.bind(page);
         page.present = (...args) => {

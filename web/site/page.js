@@ -10,6 +10,8 @@
 // message between the two ports of a MessageChannel is the quicker, in others it passes
 // through another process (about 0.4 ms) while a message the window posts to itself stays
 // in the page (about 0.05 ms). Both are timed a few times at the start and the quicker kept.
+// A trip allocates nothing of its own: the loop makes tens of thousands a second, and the
+// garbage collections that garbage would bring hold the loop up for milliseconds.
 class RoundTrip {
   constructor() {
     this.wake = null;
@@ -29,9 +31,14 @@ class RoundTrip {
     this.choosing = this.choose().then(() => { this.choosing = null; });
   }
 
-  next() {
-    if (this.choosing) return this.choosing.then(() => this.next());
-    return this.trip(this.post);
+  // Calls `resume` when the message is back.
+  next(resume) {
+    if (this.choosing) {
+      this.choosing.then(() => this.next(resume));
+      return;
+    }
+    this.wake = resume;
+    this.post();
   }
 
   trip(post) {
@@ -126,12 +133,15 @@ class VarloPage {
 
   present(bytes, x, y, width, height) { this.view.putImageData(new ImageData(bytes, width, height), x, y); }
 
-  doEvents() {
-    if (this.ended) return this.end();
+  // Calls `resume` once the page has handled its pending events; while the page is hidden,
+  // once it is shown again; once the program has ended, never.
+  doEvents(resume) {
+    if (this.ended) return;
     if (document.visibilityState !== 'visible') {
-      return new Promise((resume) => this.whenShown.push(resume));
+      this.whenShown.push(resume);
+      return;
     }
-    return this.roundTrip.next();
+    this.roundTrip.next(resume);
   }
 
   end() {
