@@ -23,17 +23,19 @@ function firstLine(child, what) {
   });
 }
 
-// A group of processes started here and ended together (a driver and the browser it starts).
-function startGroup(command, args, options) {
-  const child = spawn(command, args, { ...options, detached: true });
+// Runs `command` in a process group of its own (with what it starts: a driver's browser)
+// under a shell that ends the whole group when the command ends or when its standard input
+// closes: when stop() closes it, or when this process ends in any way, killed included.
+// File descriptors from 3 on are the command's as `options.stdio` gives them.
+const GROUP = 'exec 4<&0; (read -r _ <&4; kill -TERM 0) & "$@" 4<&- </dev/null; kill -TERM 0';
+
+function startGroup(command, args, { stdio = [], ...options }) {
+  const child = spawn('sh', ['-c', GROUP, 'sh', command, ...args],
+    { ...options, detached: true, stdio: ['pipe', 'ignore', 'ignore', ...stdio.slice(3)] });
   child.stop = () => {
     if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
     const ended = new Promise((resolve) => child.once('exit', resolve));
-    try {
-      process.kill(-child.pid, 'SIGTERM');
-    } catch {
-      // already gone
-    }
+    child.stdin.end();
     return ended;
   };
   return child;
@@ -42,7 +44,7 @@ function startGroup(command, args, options) {
 // Xvfb on a display number it picks itself; `display` is ':N'.
 export async function startXvfb({ screen = '1024x768x24' } = {}) {
   const server = startGroup('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', screen],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    { stdio: [, , , 'pipe'] });
   const number = await firstLine(server, 'Xvfb');
   return { display: `:${number}`, stop: server.stop };
 }
@@ -65,7 +67,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export class WebDriverSession {
   static async start({ driver, capabilities, env = process.env, timeout = 60000 }) {
     const port = await freePort();
-    const process_ = startGroup(driver, [`--port=${port}`], { env, stdio: 'ignore' });
+    const process_ = startGroup(driver, [`--port=${port}`], { env });
     const session = new WebDriverSession(`http://127.0.0.1:${port}`, process_);
     try {
       const deadline = Date.now() + timeout;
