@@ -5,8 +5,9 @@
 //
 // SITE is the real site (build-web/site); BENCH_SITE is the bench's build of it
 // (bench/web): the same page and program plus a probe of the step timer, and the step rule
-// alone in a bare busy loop (floor.html). Every page is served with watch.js loaded ahead
-// of its own scripts, which watches the program from inside.
+// alone in a bare busy loop (floor.js). Every page is served with watch.js loaded ahead of
+// its own scripts, which watches the program from inside; the bench's page loads floor.js
+// as well.
 // In each engine:
 //  1. Steps per second holding Right 5 s at each pace, against the bare busy step loop in
 //     the same engine; the run loop's passes per second meanwhile.
@@ -28,18 +29,19 @@ import { bytes, serveFaults } from '../../tests/support/faults.mjs';
 
 const [siteFolder, benchFolder, ...named] = process.argv.slice(2);
 const PACES = ['Walk', 'Plod', 'Run'];
-const HOLD_MS = 5000;
+const TURNS = 5; // of the bare step loop and the page holding Right, at each pace
+const TURN_MS = 1000;
 const PRESSES = 60;
 const LOADS = 10;
 const KIB = 1024;
 const ENGINE_NAMES = { chromium: 'Chromium', firefox: 'Firefox', webkit: 'WebKit' };
 const STEP_GOAL = 0.97; // steps per second against the bare step loop's: at least
 
-// `folder` served with watch.js loaded first in its page.
-async function serveWatched(folder) {
+// `folder` served with watch.js loaded first in its page, then `scripts` of the folder.
+async function serveWatched(folder, scripts = []) {
   const watcher = readFileSync(new URL('watch.js', import.meta.url));
-  const page = readFileSync(join(folder, 'index.html'), 'utf8')
-    .replace('<head>', '<head>\n<script src="bench-watch.js"></script>');
+  const tags = ['bench-watch.js', ...scripts].map((src) => `<script src="${src}"></script>`);
+  const page = readFileSync(join(folder, 'index.html'), 'utf8').replace('<head>', ['<head>', ...tags].join('\n'));
   const site = await serveFaults(folder, {
     'index.html': bytes(Buffer.from(page), { type: 'text/html; charset=utf-8' }),
     'bench-watch.js': bytes(watcher, { type: 'text/javascript; charset=utf-8' }),
@@ -58,36 +60,43 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-// The bare step loop and the page take turns, pace by pace, so that both see the machine
-// alike.
+// The bare step loop and the page take turns in the same page, a second at a time, so that
+// both see the machine alike: the page's loop waits while the bare loop holds the page's
+// thread, then Right is held as long. Each side takes one step at its start, so the turns'
+// equal lengths keep that out of the ratio.
 async function stepsAtEachPace(engine, bench) {
   const name = ENGINE_NAMES[engine.name];
   const passes = {};
   for (const pace of PACES) {
     const ideal = 1000 / STEP_MS[pace];
-    const floor = await engine.open(`${bench.root}floor.html`,
-      { ready: () => typeof Module !== 'undefined' && Module.calledRun === true });
-    const floorSteps = await floor.evaluate((delay, ms) => Module._FloorSteps(delay, ms), design.pace_delay_ms[pace],
-      HOLD_MS);
-    const floorRate = floorSteps / (HOLD_MS / 1000);
-    await floor.close();
-
     const tab = await engine.open(bench.url, { ready: PRESENTED });
+    await tab.evaluate(async () => { window.floor = await createFloor(); });
     await tab.click(`#opt${pace}`);
     await tab.click('#cmdRun');
     await pause(300);
-    await tab.evaluate(() => { window.bench.steps = 0; window.bench.passes = 0; });
-    await tab.keyDown('ArrowRight');
-    await pause(HOLD_MS);
-    await tab.keyUp('ArrowRight');
-    await pause(100);
-    const { steps, down, up, passes: passCount } = await tab.evaluate(() => window.bench);
+    let floorSteps = 0;
+    let steps = 0;
+    let held = 0;
+    let passCount = 0;
+    for (let turn = 0; turn < TURNS; ++turn) {
+      floorSteps += await tab.evaluate((delay, ms) => window.floor._FloorSteps(delay, ms), design.pace_delay_ms[pace],
+        TURN_MS);
+      await tab.evaluate(() => { window.bench.steps = 0; window.bench.passes = 0; });
+      await tab.keyDown('ArrowRight');
+      await pause(TURN_MS);
+      await tab.keyUp('ArrowRight');
+      await pause(100);
+      const turnFigures = await tab.evaluate(() => window.bench);
+      steps += turnFigures.steps;
+      passCount += turnFigures.passes;
+      held += (turnFigures.up - turnFigures.down) / 1000;
+    }
     await tab.close();
-    const held = (up - down) / 1000;
+    const floorRate = floorSteps / ((TURNS * TURN_MS) / 1000);
     const rate = steps / held;
     passes[pace] = passCount / held;
     const ratio = rate / floorRate;
-    row(`${name} steps/s holding Right 5 s, ${pace}: of ideal, page vs bare step loop`,
+    row(`${name} steps/s holding Right ${TURNS} x ${TURN_MS / 1000} s, ${pace}: of ideal, page vs bare step loop`,
       `${(rate / ideal).toFixed(3)} vs ${(floorRate / ideal).toFixed(3)}`, `${ratio.toFixed(3)}x`,
       `>= ${STEP_GOAL}x: ${ratio >= STEP_GOAL ? 'met' : 'MISSED'}`);
   }
@@ -179,7 +188,7 @@ async function hiddenTime(browser, site) {
 }
 
 const site = await serveWatched(siteFolder);
-const bench = await serveWatched(benchFolder);
+const bench = await serveWatched(benchFolder, ['floor.js']);
 try {
   for (const name of named.length > 0 ? named : ENGINES) {
     const engine = await launchEngine(name);
