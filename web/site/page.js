@@ -9,7 +9,7 @@
 // back, input included. Which message turns round sooner depends on the engine: in some a
 // message between the two ports of a MessageChannel is the quicker, in others it passes
 // through another process (about 0.4 ms) while a message the window posts to itself stays
-// in the page (about 0.05 ms). Both are timed a few times at the start and the quicker kept.
+// in the page (about 0.05 ms). Both are timed at the start and the quicker kept.
 // A trip allocates nothing of its own: the loop makes tens of thousands a second, and the
 // garbage collections that garbage would bring hold the loop up for milliseconds.
 class RoundTrip {
@@ -48,18 +48,20 @@ class RoundTrip {
     });
   }
 
-  // The best of five runs of four round trips each way, taken in turn: a run the machine
-  // interrupts counts for nothing.
+  // Each way makes as many round trips as it can in 8 ms, three times in turn, and the way
+  // with the most in its best run is kept: a run the machine interrupts counts for nothing,
+  // and a run spans many ticks of the browser's coarsened clock (up to 1 ms).
   async choose() {
-    const best = this.ways.map(() => Infinity);
-    for (let run = 0; run < 5; ++run) {
+    const best = this.ways.map(() => 0);
+    for (let run = 0; run < 3; ++run) {
       for (const [way, post] of this.ways.entries()) {
-        const began = performance.now();
-        for (let trip = 0; trip < 4; ++trip) await this.trip(post);
-        best[way] = Math.min(best[way], performance.now() - began);
+        const end = performance.now() + 8;
+        let trips = 0;
+        for (; performance.now() < end; ++trips) await this.trip(post);
+        best[way] = Math.max(best[way], trips);
       }
     }
-    this.post = this.ways[best.indexOf(Math.min(...best))];
+    this.post = this.ways[best.indexOf(Math.max(...best))];
   }
 }
 
