@@ -8,13 +8,14 @@
 //   await tab.click('#cmdRun'); await tab.keyDown('ArrowRight'); ... await tab.viewPixels();
 //   await engine.close();
 //
-// open(url, { ready }) resolves once the page function `ready` holds (by default, once the
-// program has built its window). A tab: click(selector), keyDown(key) and keyUp(key) with the key's name ('ArrowRight',
-// 'Escape'), evaluate(fn, ...args) in the page, viewPixels() (the view as shown, rows of
-// 0xRRGGBB in device pixels), blur() and refocus() (another tab or window takes the
-// keyboard and gives it back), hide() and show() (the page hidden and shown again),
-// errors() (uncaught errors of the page), close(). An engine: open(url), cpuSeconds() (the
-// processor seconds each of its processes has used so far, by process id), close().
+// An engine: open(url, { ready }), which resolves once the page function `ready` holds (by
+// default, once the program has built its window); cpuSeconds(), the processor seconds each
+// of its processes has used so far, by process id; close(). A tab: click(selector),
+// keyDown(key) and keyUp(key) with the key's name ('ArrowRight', 'Escape'),
+// evaluate(fn, ...args) in the page, viewPixels() (the view as shown, rows of 0xRRGGBB in
+// device pixels), blur() and refocus() (another tab or window takes the keyboard and gives
+// it back), hide() and show() (the page hidden and shown again), errors() (uncaught errors
+// of the page), close().
 import puppeteer from 'puppeteer-core';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -145,7 +146,6 @@ class PuppeteerEngine {
 // W3C key values of the keys the tests press.
 const WEBDRIVER_KEYS = {
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Escape: '\uE00C',
-  Tab: '\uE004', Shift: '\uE008', Space: ' ',
 };
 
 // The one tab of a WebDriver session: opening a page navigates it.
@@ -193,7 +193,7 @@ class WebDriverTab {
   // The window minimized: the page is hidden and loses the keyboard.
   hide() { return this.session.minimize(); }
 
-  show() { return this.session.setRect({ x: 0, y: 0, width: 1024, height: 768 }); }
+  show() { return this.session.maximize(); }
 
   // The errors since the page was opened, as its own listener collected them.
   errors() { return this.evaluate(() => window.varloTestErrors ?? ['the error listener is gone']); }
@@ -233,8 +233,8 @@ class WebDriverEngine {
   }
 }
 
-// Starts `name` (one of ENGINES); with `sound`, it plays through the sound server `env`
-// names.
+// Starts `name` (one of ENGINES) with the environment `env`, whose sound server every
+// engine plays through; Chromium is muted unless `sound`.
 export async function launchEngine(name, { sound = false, env = process.env } = {}) {
   if (name === 'chromium') return new PuppeteerEngine(name, await launchBrowser({ sound, env }));
   if (name === 'firefox') {

@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
-export class WebDriverError extends Error {
+class WebDriverError extends Error {
   constructor(command, value) {
     super(`${command}: ${value.error}: ${value.message}`);
     this.error = value.error;
@@ -42,14 +42,14 @@ function startGroup(command, args, { stdio = [], ...options }) {
 }
 
 // Xvfb on a display number it picks itself; `display` is ':N'.
-export async function startXvfb({ screen = '1024x768x24' } = {}) {
-  const server = startGroup('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', screen],
+export async function startXvfb() {
+  const server = startGroup('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1024x768x24'],
     { stdio: [, , , 'pipe'] });
   const number = await firstLine(server, 'Xvfb');
   return { display: `:${number}`, stop: server.stop };
 }
 
-export function freePort() {
+function freePort() {
   return new Promise((resolve, reject) => {
     const probe = createServer();
     probe.once('error', reject);
@@ -149,7 +149,8 @@ export class WebDriverSession {
 
   minimize() { return this.command('POST', '/window/minimize', {}); }
 
-  setRect(rect) { return this.command('POST', '/window/rect', rect); }
+  // Restores a minimized window first, as the standard says.
+  maximize() { return this.command('POST', '/window/maximize', {}); }
 
   async quit() {
     try {
