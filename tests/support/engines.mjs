@@ -10,7 +10,7 @@
 //
 // An engine: open(url, { ready }), which resolves once the page function `ready` holds (by
 // default, once the program has built its window); cpuSeconds(), the processor seconds each
-// of its processes has used so far, by process id; close(). A tab: click(selector),
+// thread of its processes has used so far, by thread id; close(). A tab: click(selector),
 // keyDown(key) and keyUp(key) with the key's name ('ArrowRight', 'Escape'),
 // evaluate(fn, ...args) in the page, viewPixels() (the view as shown, rows of 0xRRGGBB in
 // device pixels), blur() and refocus() (another tab or window takes the keyboard and gives
@@ -40,33 +40,40 @@ function miniBrowser() {
   throw new Error('no MiniBrowser: install webkit2gtk-driver');
 }
 
-// The processor seconds used so far by process `root` and each process under it, by id.
+// After the command's closing parenthesis in a /proc stat line: state, parent, ..., user
+// time (the 14th field) and system time (the 15th), in clock ticks.
+function statFields(path) {
+  const stat = readFileSync(path, 'latin1');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The processor seconds used so far by each thread of process `root` and of every process
+// under it, by thread id.
 function treeCpuSeconds(root) {
   const children = new Map();
-  const used = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
-    let stat;
     try {
-      stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+      const parent = Number(statFields(`/proc/${name}/stat`)[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
     } catch {
-      continue; // ended meanwhile
+      // ended meanwhile
     }
-    // After the command's closing parenthesis: state, parent, ..., user time (14th field)
-    // and system time (15th), in clock ticks.
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const pid = Number(name);
-    const parent = Number(fields[1]);
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(pid);
-    used.set(pid, Number(fields[11]) + Number(fields[12]));
   }
   const seconds = new Map();
   const pending = [root];
   while (pending.length > 0) {
     const pid = pending.pop();
-    seconds.set(pid, (used.get(pid) ?? 0) / 100); // USER_HZ is 100 on Linux
     pending.push(...(children.get(pid) ?? []));
+    try {
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const fields = statFields(`/proc/${pid}/task/${tid}/stat`);
+        seconds.set(Number(tid), (Number(fields[11]) + Number(fields[12])) / 100); // USER_HZ is 100 on Linux
+      }
+    } catch {
+      // ended meanwhile
+    }
   }
   return seconds;
 }

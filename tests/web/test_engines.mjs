@@ -2,7 +2,7 @@
 // tune heard through a private sound server only after the first click, the first frame
 // exact, a walk at each pace with the view equal to the frame composed here from the
 // committed pictures, Escape, Pause then Start, every key let go when the page loses the
-// keyboard, and its process idle while the page is hidden. One browser for all of them.
+// keyboard, and its thread idle while the page is hidden. One browser for all of them.
 // VARLO_ENGINES (comma-separated) names the engines; all three when unset.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -70,8 +70,8 @@ async function assertFrozen(tab) {
   assert.ok(equalPictures(await tab.viewPixels(), shown), 'no frame is drawn while the loop is stopped');
 }
 
-// Processor seconds a second that each of the browser's processes uses over the next `ms`
-// milliseconds, by process id.
+// Processor seconds a second that each of the browser's threads uses over the next `ms`
+// milliseconds, by thread id.
 async function processorRates(engine, ms) {
   const before = engine.cpuSeconds();
   const began = Date.now();
@@ -163,15 +163,15 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
     it('uses no processor time while hidden, and goes on when shown', async () => {
       const tab = await engine.open(silent.url);
       await start(tab);
-      // The page's process is the busiest while the loop runs; another tab's or the
-      // browser's own come and go with what the test does.
+      // The page's thread is the busiest while the loop runs; the threads of other tabs,
+      // of the browser itself, of sound and collections come and go on their own.
       const [loop, shown] = [...await processorRates(engine, 1500)].reduce((a, b) => (b[1] > a[1] ? b : a));
       await tab.hide();
       await waitFor(async () => (await tab.evaluate(() => document.visibilityState)) === 'hidden', 'the page hidden');
       await pause(1000);
       const hidden = (await processorRates(engine, 2000)).get(loop) ?? 0;
       assert.ok(hidden < Math.min(0.05, shown / 4),
-        `the page's process: ${hidden.toFixed(3)} s/s hidden, ${shown.toFixed(3)} shown`);
+        `the page's thread: ${hidden.toFixed(3)} s/s hidden, ${shown.toFixed(3)} shown`);
       await tab.show();
       await assertWalksRight(tab);
       assert.deepEqual(await tab.errors(), []);
