@@ -27,7 +27,7 @@ PACKAGES := build-essential cmake pkg-config \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils appstream \
-	emscripten chromium
+	emscripten chromium firefox-esr webkit2gtk-driver
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

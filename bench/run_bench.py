@@ -19,10 +19,10 @@
 6. Presenting the changed rectangle of a step at display scale 1, 2 and 3 (bench/present_bench,
    under Xvfb): the program's and the X server's processor time per present, against scale
    1 in the same run.
-7. The browser edition in headless Chromium (bench/web/web_bench.mjs): steps per second
-   against a bare busy step loop in the same browser, press to pixels, navigation to the
-   first painted view, the site's size over the wire and the time the page takes while
-   hidden.
+7. The browser edition (bench/web/web_bench.mjs): in Chromium, Firefox and WebKit, steps
+   per second against a bare busy step loop in the same engine, the run loop's passes per
+   second and press to pixels; in Chromium, navigation to the first painted view and the
+   time the page takes while hidden; the site's size over the wire.
 
 Ratios come from runs made side by side, so a busy machine slows both sides alike. Window
 figures are taken when other sessions' processes use little processor time (waiting up

@@ -22,9 +22,10 @@ EM_JS(void, PageSetFocus, (int id), { Module.page.setFocus(id); });
 EM_JS(void, PagePresent, (const void* pixels, int x, int y, int width, int height), {
   Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), x, y, width, height);
 });
-// Resolves once the page has handled what was pending; while the page is hidden, once it
-// is shown again. The handlers run meanwhile, each through an export of main.cpp.
-EM_ASYNC_JS(void, PageDoEvents, (), { await Module.page.doEvents(); });
+// Returns once the page has handled what was pending; while the page is hidden, once it is
+// shown again. The handlers run meanwhile, each through an export of main.cpp. The program
+// waits through Asyncify with a plain callback, no promise: see page.js's round trip.
+EM_JS(void, PageDoEvents, (), { Asyncify.handleSleep((resume) => Module.page.doEvents(resume)); });
 // Never resolves: nothing of the program runs again.
 EM_ASYNC_JS(void, PageEnd, (), { await Module.page.end(); });
 // clang-format on

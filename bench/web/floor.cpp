@@ -1,4 +1,4 @@
-// The step rule alone in a bare busy loop, in the browser: no page, no events, Right held.
+// The step rule alone in a bare busy loop, in the browser: no events, no drawing, Right held.
 // What it reaches is the most any run loop in the same browser can reach.
 
 #include <emscripten/emscripten.h>

@@ -1,73 +1,57 @@
 // The browser edition's figures for `make bench`, each against its reference in the same
-// run, in headless Chromium:
-//   node bench/web/web_bench.mjs SITE BENCH_SITE   (prints one JSON row per figure)
+// run, in each browser engine (tests/support/engines.mjs):
+//   node bench/web/web_bench.mjs SITE BENCH_SITE [ENGINE...]   (one JSON row per figure;
+//                                                               all three engines unless named)
 //
 // SITE is the real site (build-web/site); BENCH_SITE is the bench's build of it
 // (bench/web): the same page and program plus a probe of the step timer, and the step rule
-// alone in a bare busy loop (floor.html).
-//  1. Steps per second holding Right 5 s at each pace, against the bare busy step loop in
-//     the same browser.
-//  2. Key press to the frame presented on the canvas, p50/p90/p99 over 60 presses; and the
-//     same for a finger on the steering pad, on a phone with touch emulated.
-//  3. Navigation to the first painted view, fresh loads with the cache off.
-//  4. The site's size over the wire: what loads before the first click (page, scripts,
-//     WebAssembly, tune), gzipped; the music loaded at the first click, apart.
+// alone in a bare busy loop (floor.js). Every page is served with watch.js loaded ahead of
+// its own scripts, which watches the program from inside; the bench's page loads floor.js
+// as well.
+// In each engine:
+//  1. Steps per second holding Right at each pace (five one-second turns), against the bare busy step loop in
+//     the same engine; the run loop's passes per second meanwhile.
+//  2. Key press to the frame presented on the canvas, p50/p90/p99 over 60 presses.
+// In Chromium:
+//  3. The same for a finger on the steering pad, on a phone with touch emulated.
+//  4. Navigation to the first painted view, fresh loads with the cache off.
 //  5. Main-thread processor time while the page is hidden with the loop running, against
 //     the same page shown (the bench's site, which has no music: a playing tune keeps the
 //     browser's own audio work going in any tab).
+// And the site's size over the wire: what loads before the first click (page, scripts,
+// WebAssembly, tune), gzipped; the music loaded at the first click, apart.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launchBrowser, pause, serveSite } from '../../tests/support/browser.mjs';
+import { pause } from '../../tests/support/browser.mjs';
 import { design, STEP_MS } from '../../tests/support/design.mjs';
 import { Fingers, PHONE, padPoint } from '../../tests/support/devices.mjs';
+import { ENGINES, launchEngine } from '../../tests/support/engines.mjs';
+import { bytes, serveFaults } from '../../tests/support/faults.mjs';
 
-const [siteFolder, benchFolder] = process.argv.slice(2);
+const [siteFolder, benchFolder, ...named] = process.argv.slice(2);
 const PACES = ['Walk', 'Plod', 'Run'];
-const HOLD_MS = 5000;
+const TURNS = 5; // of the bare step loop and the page holding Right, at each pace
+const TURN_MS = 1000;
 const PRESSES = 60;
 const LOADS = 10;
 const KIB = 1024;
+const ENGINE_NAMES = { chromium: 'Chromium', firefox: 'Firefox', webkit: 'WebKit' };
+const STEP_GOAL = 0.97; // steps per second against the bare step loop's: at least
 
-// Watches the program from inside the page: steps while Right is held (through the probe),
-// frames presented, key times, the first present.
-function watch() {
-  const bench = { steps: 0, held: false, last: 0, down: 0, up: 0, presents: [], firstPaint: null };
-  window.bench = bench;
-  addEventListener('keydown', (e) => { if (e.code === 'ArrowRight' && !e.repeat) { bench.held = true; bench.down = e.timeStamp; } }, true);
-  addEventListener('keyup', (e) => { if (e.code === 'ArrowRight') { bench.held = false; bench.up = e.timeStamp; } }, true);
-  let real;
-  Object.defineProperty(window, 'createVarlo', {
-    configurable: true,
-    set(value) { real = value; },
-    get() {
-      return real && ((program) => {
-        const page = program.page;
-        const doEvents = page.doEvents.bind(page);
-        page.doEvents = () => {
-          if (bench.held && program._ProbeNextMoveTime) {
-            const scheduled = program._ProbeNextMoveTime();
-            if (scheduled !== bench.last) {
-              bench.last = scheduled;
-              bench.steps += 1;
-            }
-          }
-          return doEvents();
-        };
-        const present = page.present.bind(page);
-        page.present = (...args) => {
-          bench.presents.push(performance.now());
-          present(...args);
-          if (bench.firstPaint === null) {
-            bench.firstPaint = 0;
-            requestAnimationFrame(() => { bench.firstPaint = performance.now(); });
-          }
-        };
-        return real(program);
-      });
-    },
+// `folder` served with watch.js loaded first in its page, then `scripts` of the folder.
+async function serveWatched(folder, scripts = []) {
+  const watcher = readFileSync(new URL('watch.js', import.meta.url));
+  const tags = ['bench-watch.js', ...scripts].map((src) => `<script src="${src}"></script>`);
+  const page = readFileSync(join(folder, 'index.html'), 'utf8').replace('<head>', ['<head>', ...tags].join('\n'));
+  const site = await serveFaults(folder, {
+    'index.html': bytes(Buffer.from(page), { type: 'text/html; charset=utf-8' }),
+    'bench-watch.js': bytes(watcher, { type: 'text/javascript; charset=utf-8' }),
   });
+  return { ...site, url: `${site.url}index.html`, root: site.url };
 }
+
+const PRESENTED = () => window.bench !== undefined && window.bench.presents.length > 0;
 
 function row(figure, measured, ratio = '', goal = '') {
   console.log(JSON.stringify({ figure, measured, ratio, goal }));
@@ -78,67 +62,73 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-async function openWatched(browser, url) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
-  await page.evaluateOnNewDocument(watch);
-  await page.goto(url);
-  await page.waitForFunction(() => window.bench && window.bench.presents.length > 0);
-  return page;
-}
-
-async function stepsAtEachPace(browser, bench) {
-  const floor = await browser.newPage();
-  await floor.goto(`${bench.url}floor.html`);
-  await floor.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
+// The bare step loop and the page take turns in the same page, a second at a time, so that
+// both see the machine alike: the page's loop waits while the bare loop holds the page's
+// thread, then Right is held as long. Each side takes one step at its start, so the turns'
+// equal lengths keep that out of the ratio.
+async function stepsAtEachPace(engine, bench) {
+  const name = ENGINE_NAMES[engine.name];
+  const passes = {};
   for (const pace of PACES) {
     const ideal = 1000 / STEP_MS[pace];
-    const floorSteps = await floor.evaluate((delay, ms) => Module._FloorSteps(delay, ms),
-      design.pace_delay_ms[pace], HOLD_MS);
-    const floorRate = floorSteps / (HOLD_MS / 1000);
-
-    const page = await openWatched(browser, bench.url);
-    await page.click(`#opt${pace}`);
-    await page.click('#cmdRun');
+    const tab = await engine.open(bench.url, { ready: PRESENTED });
+    await tab.evaluate(async () => { window.floor = await createFloor(); });
+    await tab.click(`#opt${pace}`);
+    await tab.click('#cmdRun');
     await pause(300);
-    await page.evaluate(() => { window.bench.steps = 0; });
-    await page.keyboard.down('ArrowRight');
-    await pause(HOLD_MS);
-    await page.keyboard.up('ArrowRight');
-    await pause(100);
-    const { steps, down, up } = await page.evaluate(() => window.bench);
-    const rate = steps / ((up - down) / 1000);
-    row(`browser steps/s holding Right 5 s, ${pace}: of ideal, page vs bare step loop`,
-      `${(rate / ideal).toFixed(3)} vs ${(floorRate / ideal).toFixed(3)}`, `${(rate / floorRate).toFixed(3)}x`,
-      `>= 0.97x: ${rate / floorRate >= 0.97 ? 'met' : 'MISSED'}`);
-    await page.close();
+    let floorSteps = 0;
+    let steps = 0;
+    let held = 0;
+    let passCount = 0;
+    for (let turn = 0; turn < TURNS; ++turn) {
+      floorSteps += await tab.evaluate((delay, ms) => window.floor._FloorSteps(delay, ms), design.pace_delay_ms[pace],
+        TURN_MS);
+      await tab.evaluate(() => { window.bench.steps = 0; window.bench.passes = 0; });
+      await tab.keyDown('ArrowRight');
+      await pause(TURN_MS);
+      await tab.keyUp('ArrowRight');
+      await pause(100);
+      const turnFigures = await tab.evaluate(() => window.bench);
+      steps += turnFigures.steps;
+      passCount += turnFigures.passes;
+      held += (turnFigures.up - turnFigures.down) / 1000;
+    }
+    await tab.close();
+    const floorRate = floorSteps / ((TURNS * TURN_MS) / 1000);
+    const rate = steps / held;
+    passes[pace] = passCount / held;
+    const ratio = rate / floorRate;
+    row(`${name} steps/s holding Right ${TURNS} x ${TURN_MS / 1000} s, ${pace}: of ideal, page vs bare step loop`,
+      `${(rate / ideal).toFixed(3)} vs ${(floorRate / ideal).toFixed(3)}`, `${ratio.toFixed(3)}x`,
+      `>= ${STEP_GOAL}x: ${ratio >= STEP_GOAL ? 'met' : 'MISSED'}`);
   }
-  await floor.close();
+  row(`  ${name} run loop passes/s holding Right, ${PACES.join(' / ')}`,
+    PACES.map((pace) => Math.round(passes[pace]).toLocaleString('en')).join(' / '));
 }
 
-async function pressToPixels(browser, site) {
-  const page = await openWatched(browser, site.url);
-  await page.click('#cmdRun');
+async function pressToPixels(engine, site) {
+  const tab = await engine.open(site.url, { ready: PRESENTED });
+  await tab.click('#cmdRun');
   await pause(300);
   const latencies = [];
   for (let i = 0; i < PRESSES; ++i) {
     const key = i % 2 === 0 ? 'ArrowRight' : 'ArrowLeft';
-    await page.evaluate(() => { window.bench.presents.length = 0; window.bench.pressed = 0; });
-    await page.evaluate(() => addEventListener('keydown', (e) => { window.bench.pressed = e.timeStamp; }, { once: true, capture: true }));
-    await page.keyboard.down(key);
+    await tab.evaluate(() => { window.bench.presents.length = 0; window.bench.pressed = 0; });
+    await tab.keyDown(key);
     await pause(60);
-    await page.keyboard.up(key);
+    await tab.keyUp(key);
     await pause(150);
-    const { pressed, presents } = await page.evaluate(() => window.bench);
+    const { pressed, presents } = await tab.evaluate(() => window.bench);
     const shown = presents.find((t) => t >= pressed);
-    if (shown !== undefined) latencies.push(shown - pressed);
+    if (pressed > 0 && shown !== undefined) latencies.push(shown - pressed);
   }
   const goal = design.pace_delay_ms.Walk + 5;
   const p99 = percentile(latencies, 99);
-  row(`browser press to pixels p50/p90/p99, Walk (${PRESSES} presses, ${PRESSES - latencies.length} lost)`,
-    `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
-    `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
-  await page.close();
+  row(`${ENGINE_NAMES[engine.name]} press to pixels p50/p90/p99, Walk (${PRESSES} presses, `
+      + `${PRESSES - latencies.length} lost)`,
+  `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
+  `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
+  await tab.close();
 }
 
 // A finger put on the pad's Right (then Left) for 60 ms, 60 times, on a phone: from the
@@ -146,9 +136,8 @@ async function pressToPixels(browser, site) {
 async function touchToPixels(browser, site) {
   const page = await browser.newPage();
   await page.setViewport(PHONE);
-  await page.evaluateOnNewDocument(watch);
   await page.goto(site.url);
-  await page.waitForFunction(() => window.bench && window.bench.presents.length > 0);
+  await page.waitForFunction(PRESENTED);
   await page.tap('#cmdRun');
   await pause(300);
   const fingers = await Fingers.on(page);
@@ -171,7 +160,7 @@ async function touchToPixels(browser, site) {
   }
   const goal = design.pace_delay_ms.Walk + 5;
   const p99 = percentile(latencies, 99);
-  row(`browser touch to pixels p50/p90/p99, Walk, phone (${PRESSES} touches, ${PRESSES - latencies.length} lost)`,
+  row(`Chromium touch to pixels p50/p90/p99, Walk, phone (${PRESSES} touches, ${PRESSES - latencies.length} lost)`,
     `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
     `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
   await page.close();
@@ -182,14 +171,13 @@ async function firstPaint(browser, site) {
   for (let i = 0; i < LOADS; ++i) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
-    await page.evaluateOnNewDocument(watch);
     await page.goto(site.url);
     await page.waitForFunction(() => window.bench && window.bench.firstPaint > 0);
     times.push(await page.evaluate(() => window.bench.firstPaint));
     await page.close();
   }
   const slowest = Math.max(...times);
-  row(`browser navigation to first painted view, median / slowest (${LOADS} loads, no cache)`,
+  row(`Chromium navigation to first painted view, median / slowest (${LOADS} loads, no cache)`,
     `${percentile(times, 50).toFixed(0)} / ${slowest.toFixed(0)} ms`, '', `<= 500 ms: ${slowest <= 500 ? 'met' : 'MISSED'}`);
 }
 
@@ -209,7 +197,9 @@ function siteSize(folder) {
 }
 
 async function hiddenTime(browser, site) {
-  const page = await openWatched(browser, site.url);
+  const page = await browser.newPage();
+  await page.goto(site.url);
+  await page.waitForFunction(PRESENTED);
   await page.click('#cmdRun');
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
@@ -228,24 +218,31 @@ async function hiddenTime(browser, site) {
   await other.bringToFront();
   await pause(500);
   const hidden = await rate();
-  row('browser main-thread time with the loop running, no music: hidden vs shown', `${hidden.toFixed(3)} vs ${shown.toFixed(3)} s/s`,
-    '', `hidden <= 0.01 s/s: ${hidden <= 0.01 ? 'met' : 'MISSED'}`);
+  row('Chromium main-thread time with the loop running, no music: hidden vs shown',
+    `${hidden.toFixed(3)} vs ${shown.toFixed(3)} s/s`, '', `hidden <= 0.01 s/s: ${hidden <= 0.01 ? 'met' : 'MISSED'}`);
   await other.close();
   await page.close();
 }
 
-const site = await serveSite({ site: siteFolder });
-const bench = await serveSite({ site: benchFolder });
-const browser = await launchBrowser();
+const site = await serveWatched(siteFolder);
+const bench = await serveWatched(benchFolder, ['floor.js']);
 try {
-  await stepsAtEachPace(browser, bench);
-  await pressToPixels(browser, site);
-  await touchToPixels(browser, site);
-  await firstPaint(browser, site);
+  for (const name of named.length > 0 ? named : ENGINES) {
+    const engine = await launchEngine(name);
+    try {
+      await stepsAtEachPace(engine, bench);
+      await pressToPixels(engine, site);
+      if (name === 'chromium') {
+        await touchToPixels(engine.browser, site);
+        await firstPaint(engine.browser, site);
+        await hiddenTime(engine.browser, bench);
+      }
+    } finally {
+      await engine.close();
+    }
+  }
   siteSize(siteFolder);
-  await hiddenTime(browser, bench);
 } finally {
-  await browser.close();
   site.close();
   bench.close();
 }

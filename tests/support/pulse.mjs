@@ -1,7 +1,7 @@
 // A private sound server for the browser tests, as pulse.py is for the window tests:
 // PulseAudio with one null sink, whose monitor is recorded to hear what the browser played.
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pause, waitFor } from './browser.mjs';
@@ -17,7 +17,6 @@ export class PulseServer {
     this.runtime = mkdtempSync(join(tmpdir(), 'varlo-pulse-'));
     chmodSync(this.runtime, 0o700);
     this.env = { ...process.env, XDG_RUNTIME_DIR: this.runtime, HOME: this.runtime };
-    this.recordings = 0;
     this.process = spawn('pulseaudio', ['--daemonize=no', '--exit-idle-time=-1', '-n',
       '--load=module-null-sink sink_name=s', '--load=module-native-protocol-unix'],
     { env: this.env, stdio: 'ignore' });
@@ -28,15 +27,23 @@ export class PulseServer {
     return spawnSync('pactl', ['info'], { env: this.env, stdio: 'ignore' }).status === 0;
   }
 
-  // The loudest 16-bit sample the sink plays in the next `ms` milliseconds (0: silence).
+  // The loudest 16-bit sample the sink plays in the next `ms` milliseconds (0: silence),
+  // counted from the recorder's first samples: a recorder slow to start on a busy machine
+  // still listens the whole time.
   async loudestFor(ms) {
-    const path = join(this.runtime, `recording-${this.recordings++}.raw`);
-    const recorder = spawn('parec', ['-d', 's.monitor', '--format=s16le', '--channels=2', '--rate=44100', path],
-      { env: this.env, stdio: 'ignore' });
+    const recorder = spawn('parec', ['-d', 's.monitor', '--format=s16le', '--channels=2', '--rate=44100'],
+      { env: this.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    const ended = new Promise((resolve) => recorder.once('exit', resolve));
+    const chunks = [];
+    await new Promise((resolve, reject) => {
+      recorder.stdout.once('data', resolve);
+      ended.then(() => reject(new Error('the recorder ended before it recorded')));
+    });
+    recorder.stdout.on('data', (chunk) => chunks.push(chunk));
     await pause(ms);
     recorder.kill('SIGTERM');
-    await new Promise((resolve) => (recorder.exitCode !== null ? resolve() : recorder.once('exit', resolve)));
-    const samples = readFileSync(path);
+    await ended;
+    const samples = Buffer.concat(chunks);
     let loudest = 0;
     for (let at = 0; at + 1 < samples.length; at += 2) loudest = Math.max(loudest, Math.abs(samples.readInt16LE(at)));
     return loudest;

@@ -9,6 +9,66 @@
 // and the service worker that keeps the site for use without the network (sw.js).
 'use strict';
 
+// One message round trip: the browser handles every event pending before the message comes
+// back, input included. Which message turns round sooner depends on the engine: in some a
+// message between the two ports of a MessageChannel is the quicker, in others it passes
+// through another process (about 0.4 ms) while a message the window posts to itself stays
+// in the page (about 0.05 ms). Both are timed at the start and the quicker kept.
+// A trip allocates nothing of its own: the loop makes tens of thousands a second, and the
+// garbage collections that garbage would bring hold the loop up for milliseconds.
+class RoundTrip {
+  constructor() {
+    this.wake = null;
+    const woken = () => {
+      const wake = this.wake;
+      this.wake = null;
+      if (wake) wake();
+    };
+    const channel = new MessageChannel();
+    channel.port1.onmessage = woken;
+    const token = 'varlo-round-trip';
+    window.addEventListener('message', (event) => {
+      if (event.source === window && event.data === token) woken();
+    });
+    this.ways = [() => channel.port2.postMessage(0), () => window.postMessage(token, '*')];
+    this.post = this.ways[0];
+    this.choosing = this.choose().then(() => { this.choosing = null; });
+  }
+
+  // Calls `resume` when the message is back.
+  next(resume) {
+    if (this.choosing) {
+      this.choosing.then(() => this.next(resume));
+      return;
+    }
+    this.wake = resume;
+    this.post();
+  }
+
+  trip(post) {
+    return new Promise((resolve) => {
+      this.wake = resolve;
+      post();
+    });
+  }
+
+  // Each way makes as many round trips as it can in 8 ms, three times in turn, and the way
+  // with the most in its best run is kept: a run the machine interrupts counts for nothing,
+  // and a run spans many ticks of the browser's coarsened clock (up to 1 ms).
+  async choose() {
+    const best = this.ways.map(() => 0);
+    for (let run = 0; run < 3; ++run) {
+      for (const [way, post] of this.ways.entries()) {
+        const end = performance.now() + 8;
+        let trips = 0;
+        for (; performance.now() < end; ++trips) await this.trip(post);
+        best[way] = Math.max(best[way], trips);
+      }
+    }
+    this.post = this.ways[best.indexOf(Math.max(...best))];
+  }
+}
+
 class VarloPage {
   constructor(windowElement) {
     this.window = windowElement;
@@ -19,14 +79,8 @@ class VarloPage {
     this.shown = () => {}; // called once the window is on the page
     this.module = null;
     this.ended = false;
-    this.wake = null;
+    this.roundTrip = new RoundTrip();
     this.whenShown = [];
-    this.channel = new MessageChannel();
-    this.channel.port1.onmessage = () => {
-      const wake = this.wake;
-      this.wake = null;
-      if (wake) wake();
-    };
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState !== 'visible') return;
       const waiting = this.whenShown;
@@ -65,7 +119,9 @@ class VarloPage {
       // It takes the keys itself; assistive tools pass them through and name it.
       element.setAttribute('role', 'application');
       element.setAttribute('aria-label', 'Field: the arrow keys steer the character');
-      this.view = element.getContext('2d');
+      // Kept in main memory, where putImageData is a copy (on an accelerated canvas one
+      // costs up to 2 ms in some engines).
+      this.view = element.getContext('2d', { willReadFrequently: true });
       element.addEventListener('keydown', (event) => this.keyboard(event, 1));
       element.addEventListener('keyup', (event) => this.keyboard(event, 0));
     } else if (kind === 'button') {
@@ -107,15 +163,15 @@ class VarloPage {
 
   present(bytes, x, y, width, height) { this.view.putImageData(new ImageData(bytes, width, height), x, y); }
 
-  doEvents() {
-    if (this.ended) return this.end();
+  // Calls `resume` once the page has handled its pending events; while the page is hidden,
+  // once it is shown again; once the program has ended, never.
+  doEvents(resume) {
+    if (this.ended) return;
     if (document.visibilityState !== 'visible') {
-      return new Promise((resume) => this.whenShown.push(resume));
+      this.whenShown.push(resume);
+      return;
     }
-    return new Promise((resume) => {
-      this.wake = resume;
-      this.channel.port2.postMessage(0);
-    });
+    this.roundTrip.next(resume);
   }
 
   end() {
