@@ -250,13 +250,16 @@ export async function launchEngine(name, { sound = false, env = process.env } = 
     }));
   }
   if (name === 'webkit') {
-    const display = await startXvfb();
+    // The browser's window fills the screen; on one of the other engines' viewport size the
+    // page shows its window at zoom 1, as theirs do.
+    const display = await startXvfb(`${VIEWPORT.width}x${VIEWPORT.height}`);
     try {
       const session = await WebDriverSession.start({
         driver: WEBKIT_DRIVER,
         env: { ...env, DISPLAY: display.display },
         capabilities: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } },
       });
+      await session.command('POST', '/window/rect', { x: 0, y: 0, width: VIEWPORT.width, height: VIEWPORT.height });
       return new WebDriverEngine(name, session, display);
     } catch (error) {
       await display.stop();

@@ -42,8 +42,8 @@ function startGroup(command, args, { stdio = [], ...options }) {
 }
 
 // Xvfb on a display number it picks itself; `display` is ':N'.
-export async function startXvfb() {
-  const server = startGroup('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1024x768x24'],
+export async function startXvfb(size = '1024x768') {
+  const server = startGroup('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${size}x24`],
     { stdio: [, , , 'pipe'] });
   const number = await firstLine(server, 'Xvfb');
   return { display: `:${number}`, stop: server.stop };

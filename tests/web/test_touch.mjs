@@ -41,27 +41,48 @@ async function standing(page) {
   return player(page);
 }
 
-// A phone page, started by a tap on Start, the character walked away from the field's edges.
+// The middle of the field, where the character stands before each walk, and how far from it
+// counts as there: a walk from there meets no edge, however late the test lets go.
+const MIDDLE = [63, 57];
+const NEAR = 12;
+
+const directionOf = (signs) => Object.keys(DIRECTIONS).find((name) => DIRECTIONS[name].every((s, i) => s === signs[i]));
+
+// Walks the character to the middle of the field, a finger on the pad's way there at a time.
+async function toMiddle(page, fingers) {
+  for (;;) {
+    const at = await standing(page);
+    const signs = MIDDLE.map((m, i) => (Math.abs(m - at[i]) > NEAR ? Math.sign(m - at[i]) : 0));
+    if (signs.every((s) => s === 0)) return;
+    await fingers.put(1, await padPoint(page, directionOf(signs)));
+    await waitFor(async () => {
+      const now = await player(page);
+      return now && signs.some((s, i) => s !== 0 && s * (MIDDLE[i] - now[i]) <= 0);
+    }, 'the character in the middle of the field');
+    await fingers.lift();
+  }
+}
+
+// A phone page, started by a tap on Start, the character in the middle of the field.
 async function startedOnPhone() {
   const page = await openOn(browser, site.url, SMALL_PHONE);
   await page.tap('#cmdRun');
   await waitFor(async () => JSON.stringify(await player(page)) === '[0,0,0,0]', 'the first frame');
   const fingers = await Fingers.on(page);
-  await fingers.put(1, await padPoint(page, 'Down Right'));
-  await waitFor(async () => {
-    const at = await player(page);
-    return at && at[0] >= 50 && at[1] >= 45;
-  }, 'the character in the middle of the field');
-  await fingers.lift();
-  await standing(page);
+  await toMiddle(page, fingers);
   return { page, fingers };
 }
 
-// Holds fingers on the directions named, for at least `ms`; returns the walk: [dx, dy, facing].
-async function steer(page, fingers, names, ms = 300) {
+// From the middle, holds fingers on the directions named until the character has walked at
+// least 5 px along each axis `signs` names; returns the walk: [dx, dy, facing].
+async function steer(page, fingers, names, signs) {
+  await toMiddle(page, fingers);
   const [x, y] = await standing(page);
   for (const [i, name] of names.entries()) await fingers.put(i + 1, await padPoint(page, name));
-  await pause(ms);
+  await waitFor(async () => {
+    const now = await player(page);
+    return now && signs.every((s, i) => s === 0 || s * (now[i] - [x, y][i]) >= 5);
+  }, `the character walking ${names.join(' and ')}`);
   await fingers.lift();
   const [x2, y2, , facing] = await standing(page);
   return [x2 - x, y2 - y, facing];
@@ -69,14 +90,13 @@ async function steer(page, fingers, names, ms = 300) {
 
 function assertWalked([dx, dy, facing], [sx, sy], what) {
   assert.deepEqual([Math.sign(dx), Math.sign(dy)], [sx, sy], `${what}: walked ${dx}, ${dy}`);
-  assert.ok(Math.max(Math.abs(dx), Math.abs(dy)) >= 5, `${what}: walked ${dx}, ${dy}`);
   if (FACING[what] !== undefined) assert.equal(facing, FACING[what], `${what}: facing`);
 }
 
 describe('steering by touch', () => {
   it('walks each of the eight directions while a finger holds it, the focus left on the field', async () => {
     const { page, fingers } = await startedOnPhone();
-    for (const [name, signs] of Object.entries(DIRECTIONS)) assertWalked(await steer(page, fingers, [name]), signs, name);
+    for (const [name, signs] of Object.entries(DIRECTIONS)) assertWalked(await steer(page, fingers, [name], signs), signs, name);
     assert.equal(await focused(page), 'Front', 'the pad never takes the keyboard focus');
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -84,8 +104,8 @@ describe('steering by touch', () => {
 
   it('walks the diagonal with two fingers on two directions', async () => {
     const { page, fingers } = await startedOnPhone();
-    assertWalked(await steer(page, fingers, ['Up', 'Right']), [1, -1], 'Up and Right');
-    assertWalked(await steer(page, fingers, ['Left', 'Down']), [-1, 1], 'Left and Down');
+    assertWalked(await steer(page, fingers, ['Up', 'Right'], [1, -1]), [1, -1], 'Up and Right');
+    assertWalked(await steer(page, fingers, ['Left', 'Down'], [-1, 1]), [-1, 1], 'Left and Down');
     await page.close();
   });
 
