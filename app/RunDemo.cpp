@@ -7,7 +7,6 @@
 #include "app/Form1Window.h"
 #include "audio/LoadingGate.h"
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
 #include "audio/Sequencer.h"
 #include "platform/ConsoleMessages.h"
 #include "platform/DescriptorLimit.h"

@@ -9,7 +9,6 @@
 
 #include "audio/Diagnostics.h"
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
 #include "web/Form1Page.h"
 #include "web/PageKeys.h"
 #include "web/PageTunePlayer.h"

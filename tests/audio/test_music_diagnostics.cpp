@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/MciDevices.h"
+#include "audio/Mci.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
 #include "support/AudioTestSupport.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-using audio::MciVerb;
 using namespace audiotest;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
@@ -78,13 +77,13 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
       {folder + "/tune.mid",
        {folder + "/tune.mid: opened " + folder + "/tune.mid, " + Seconds(MelodyFile({60, 62})) + " long"}},
   };
-  audio::MciDevices devices([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
+  audio::MediaControl tunes([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
     return std::make_unique<QuietPlayer>();
   });
   for (const Case& c : cases) {
     DiagnosticsCapture diagnostics;
-    devices.Execute({MciVerb::kOpen, c.file, "tune"});
-    devices.Execute({MciVerb::kCloseAll, "", ""});
+    tunes.Send("open " + c.file + " type sequencer alias tune");
+    tunes.Send("close tune");
     EXPECT_EQ(diagnostics.Lines(), c.said) << c.file;
   }
 
@@ -94,7 +93,7 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
   std::filesystem::create_directory(dir / "here" / "tune.mid");
   std::filesystem::current_path(dir / "here");
   DiagnosticsCapture diagnostics;
-  devices.Execute({MciVerb::kOpen, "tune.mid", "tune"});
+  tunes.Send("open tune.mid type sequencer alias tune");
   std::filesystem::current_path(previous);
   const std::filesystem::path beside =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tune.mid";

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "audio/LoadingGate.h"
-#include "audio/MciDevices.h"
+#include "audio/Mci.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
 #include "support/AudioTestSupport.h"
@@ -83,10 +83,10 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   const std::filesystem::path wavPath = dir / "out.wav";
   WriteFile(dir / "long.mid", MelodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
   RunLog runs;
-  audio::MciDevices devices(runs.Players(RealTimeWav(wavPath)));
+  audio::MediaControl tunes(runs.Players(RealTimeWav(wavPath)));
   const std::string file = (dir / "long.mid").string();
-  ASSERT_EQ(devices.Execute({audio::MciVerb::kOpen, file, "tune"}), audio::MciError::kNone);
-  ASSERT_EQ(devices.Execute({audio::MciVerb::kPlay, "", "tune"}), audio::MciError::kNone);
+  ASSERT_EQ(tunes.Send("open " + file + " type sequencer alias tune"), audio::MciError::kNone);
+  ASSERT_EQ(tunes.Send("play tune"), audio::MciError::kNone);
 
   // Wait until the driver has written half a second of sound, then close. (The WAV
   // header gets its sizes only when the file is closed, so watch the file's size.)
@@ -100,7 +100,7 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   while (written() < halfSecond && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
-  ASSERT_EQ(devices.Execute({audio::MciVerb::kClose, "", "tune"}), audio::MciError::kNone);
+  ASSERT_EQ(tunes.Send("close tune"), audio::MciError::kNone);
   EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kCancelled);
 
   const Wav wav = ReadWav(wavPath);

@@ -28,10 +28,7 @@ MAX_FILE_BYTES = int(subprocess.run([PROBE, "--limits"], capture_output=True, te
                      .stdout.split("=")[1]) if PROBE else 0
 
 OK = 0
-FILE_NOT_FOUND = 32
-FILE_UNREADABLE = 33
-FILE_TOO_LARGE = 34
-NOT_MIDI_FILE = 35
+NO_TUNE = 4  # audio::MciError::kNoTune: the diagnostics say why
 
 
 def vlq(value):
@@ -169,26 +166,26 @@ class TuneMemory(unittest.TestCase):
 
         cases = [
             # The bad files the open command refuses.
-            ("missing", lambda p: None, FILE_NOT_FOUND),
-            ("empty", lambda p: write(p, b""), NOT_MIDI_FILE),
-            ("text", lambda p: write(p, b"<html>\n"), NOT_MIDI_FILE),
-            ("truncated", lambda p: write(p, tune[:200]), NOT_MIDI_FILE),
-            ("corrupted", lambda p: write(p, corrupted), NOT_MIDI_FILE),
-            ("random bytes", lambda p: write(p, generator.randbytes(3000)), NOT_MIDI_FILE),
-            ("absurd header", lambda p: write(p, absurd_header), NOT_MIDI_FILE),
-            ("directory", os.mkdir, FILE_UNREADABLE),
-            ("fifo", os.mkfifo, FILE_UNREADABLE),
-            ("huge, sparse", lambda p: sparse(p, 17 * 1024 * 1024), FILE_TOO_LARGE),
+            ("missing", lambda p: None, NO_TUNE),
+            ("empty", lambda p: write(p, b""), NO_TUNE),
+            ("text", lambda p: write(p, b"<html>\n"), NO_TUNE),
+            ("truncated", lambda p: write(p, tune[:200]), NO_TUNE),
+            ("corrupted", lambda p: write(p, corrupted), NO_TUNE),
+            ("random bytes", lambda p: write(p, generator.randbytes(3000)), NO_TUNE),
+            ("absurd header", lambda p: write(p, absurd_header), NO_TUNE),
+            ("directory", os.mkdir, NO_TUNE),
+            ("fifo", os.mkfifo, NO_TUNE),
+            ("huge, sparse", lambda p: sparse(p, 17 * 1024 * 1024), NO_TUNE),
             # Costly files: refused when they cannot be played within the bound.
             ("note-ons up to 16 MiB", lambda p: write(p, midi_file(note_ons((16 << 20) // 3 - 100))),
-             FILE_TOO_LARGE),
+             NO_TUNE),
             ("note-ons up to the size limit", lambda p: write(p, midi_file(note_ons(largest_count(3)))), OK),
             ("channel pressures up to the size limit",
-             lambda p: write(p, midi_file(channel_pressures(largest_count(2)))), NOT_MIDI_FILE),
+             lambda p: write(p, midi_file(channel_pressures(largest_count(2)))), NO_TUNE),
             ("channel pressures at the memory budget",
              lambda p: write(p, midi_file(channel_pressures(pressures_at_budget))), OK),
             ("channel pressures over it",
-             lambda p: write(p, midi_file(channel_pressures(pressures_at_budget + 20000))), NOT_MIDI_FILE),
+             lambda p: write(p, midi_file(channel_pressures(pressures_at_budget + 20000))), NO_TUNE),
             ("a long tune of dense notes", lambda p: write(p, midi_file(dense_melody(100000))), OK),
             ("one system exclusive up to the size limit",
              lambda p: write(p, midi_file(system_exclusive(MAX_FILE_BYTES - 100))), OK),
@@ -197,7 +194,7 @@ class TuneMemory(unittest.TestCase):
             # The synthesizer's own tables, and the instruments' samples it keeps.
             ("every tuning table, pressures filling the file",
              lambda p: write(p, midi_file(tunings + channel_pressures((MAX_FILE_BYTES - len(tunings) - 100) // 2))),
-             NOT_MIDI_FILE),
+             NO_TUNE),
             ("every tuning table and instrument, pressures up to the budget",
              lambda p: write(p, midi_file(tunings + every_instrument() + channel_pressures(pressures_beside_tunings))),
              OK),

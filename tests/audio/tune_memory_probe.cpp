@@ -20,8 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "audio/MciCommand.h"
-#include "audio/MciDevices.h"
+#include "audio/Mci.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"
 #include "support/AudioTestSupport.h"
@@ -75,15 +74,11 @@ int main(int argc, char** argv) {
     }
     report->ended.notify_all();
   };
-  audio::MciDevices devices(audio::SequencerPlayers(options));
-  const auto send = [&devices](const std::string& text) {
-    const audio::ParsedMciCommand parsed = audio::ParseMciCommand(text);
-    return parsed.error != audio::MciError::kNone ? parsed.error : devices.Execute(parsed.command);
-  };
-  const audio::MciError opened = send("open \"" + std::string(argv[1]) + "\" type sequencer alias tune");
+  audio::MediaControl tunes(audio::SequencerPlayers(options));
+  const audio::MciError opened = tunes.Send("open " + std::string(argv[1]) + " type sequencer alias tune");
   bool played = false;
   double workerCpuSeconds = 0.0;
-  if (opened == audio::MciError::kNone && send("play tune") == audio::MciError::kNone) {
+  if (opened == audio::MciError::kNone && tunes.Send("play tune") == audio::MciError::kNone) {
     // A worker runs until the tune's end, or for at most ten minutes.
     std::unique_lock lock(report->mutex);
     report->ended.wait_for(lock, std::chrono::minutes(10), [&report] { return report->outcome.has_value(); });
@@ -93,8 +88,9 @@ int main(int argc, char** argv) {
              report->outcome == audio::PlaybackOutcome::kTimedOut;
     workerCpuSeconds = report->workerCpuSeconds;
   }
-  std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld worker_cpu_s=%.3f\n", audio::ToCode(opened),
-              played ? 1 : 0, StatusKib("VmHWM"), StatusKib("VmRSS"), workerCpuSeconds);
-  send("close tune");
+  std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld worker_cpu_s=%.3f\n",
+              static_cast<unsigned>(opened), played ? 1 : 0, StatusKib("VmHWM"), StatusKib("VmRSS"),
+              workerCpuSeconds);
+  tunes.Send("close tune");
   return 0;
 }

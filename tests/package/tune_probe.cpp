@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
 #include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
 #include "audio/Sequencer.h"

@@ -1,6 +1,6 @@
-// The command strings end to end, through the process-wide device table the window
-// uses, with the program's players: the alias table's rules, where "tune.mid" is found,
-// and files that cannot be played. Playback goes to FluidSynth's default audio driver,
+// The command strings end to end, through the process's tune as the window uses it, with
+// the program's players: the three forms understood and everything else refused, where
+// "tune.mid" is found, and files that cannot be played. Playback goes to FluidSynth's default audio driver,
 // ALSA, which these tests point at a sound device that cannot be opened: that must mean
 // no sound and no console output (and keeps the tests quiet on a machine with speakers).
 
@@ -10,11 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
-#include "audio/MciError.h"
 #include "audio/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
@@ -28,7 +27,7 @@ std::uint32_t Send(const std::string& command) {
   return audio::mciSendStringA(command.c_str(), nullptr, 0, 0);
 }
 
-constexpr std::uint32_t Code(MciError error) { return audio::ToCode(error); }
+constexpr std::uint32_t Code(MciError error) { return static_cast<std::uint32_t>(error); }
 
 const std::filesystem::path kAsset = VARLO_TUNE_ASSET;
 
@@ -65,7 +64,7 @@ class MciStrings : public testing::Test {
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
-    Send("close all");
+    Send("close tune");
     // Workers may still be finishing their teardown; they must not print either.
     EXPECT_TRUE(runs_.WaitForAll(10s));
     const std::string out = testing::internal::GetCapturedStdout();
@@ -78,7 +77,7 @@ class MciStrings : public testing::Test {
 };
 
 TEST_F(MciStrings, OpenPlayAndCloseTheTune) {
-  EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
+  EXPECT_EQ(Send("open " + kAsset.string() + " type sequencer alias tune"), 0u);
   EXPECT_EQ(Send("play tune"), 0u);
   EXPECT_EQ(Send("close tune"), 0u);
   EXPECT_EQ(Send("play tune"), Code(MciError::kUnknownAlias)) << "closed";
@@ -86,51 +85,49 @@ TEST_F(MciStrings, OpenPlayAndCloseTheTune) {
 
 TEST_F(MciStrings, WithoutASoundDeviceTheTunePlaysSilentlyToNobody) {
   if (!DefaultDriverIsAlsa()) GTEST_SKIP() << "FluidSynth's default audio driver is not ALSA here";
-  EXPECT_EQ(Send("open \"" + kAsset.string() + "\" type sequencer alias tune"), 0u);
+  EXPECT_EQ(Send("open " + kAsset.string() + " type sequencer alias tune"), 0u);
   EXPECT_EQ(Send("play tune"), 0u);
   // The worker gets as far as the audio driver, fails to open it and gives up by itself.
   EXPECT_EQ(runs_.NextEnd(10s), audio::PlaybackOutcome::kNoAudioOutput);
   EXPECT_EQ(Send("close tune"), 0u);
 }
 
-TEST_F(MciStrings, AliasesFollowTheTableRules) {
-  const std::string open = "open \"" + kAsset.string() + "\" type sequencer alias ";
+TEST_F(MciStrings, TheThreeFormsAreUnderstoodAndNothingElse) {
+  const std::string open = "open " + kAsset.string() + " type sequencer alias ";
   const std::pair<std::string, std::uint32_t> steps[] = {
       {"play tune", Code(MciError::kUnknownAlias)},
       {"close tune", Code(MciError::kUnknownAlias)},
+      {"", Code(MciError::kUnknownCommand)},
+      {"stop tune", Code(MciError::kUnknownCommand)},
+      {"open " + kAsset.string() + " type waveaudio alias tune", Code(MciError::kUnknownCommand)},
+      {"open " + kAsset.string() + " alias tune type sequencer", Code(MciError::kUnknownCommand)},
+      {open + "tune wait", Code(MciError::kUnknownCommand)},
+      {open + " tune", Code(MciError::kUnknownCommand)},
+      {"close tune", Code(MciError::kUnknownAlias)},  // nothing was opened by any of these
       {open + "tune", 0},
-      {open + "TUNE", Code(MciError::kAliasInUse)},  // aliases ignore case
-      {open + "other", 0},
-      {"play Tune", 0},
+      {open + "other", Code(MciError::kAliasInUse)},
+      {"play other", Code(MciError::kUnknownAlias)},
+      {"play tune now", Code(MciError::kUnknownCommand)},
+      {"play  tune", Code(MciError::kUnknownCommand)},
+      {"play tune ", Code(MciError::kUnknownCommand)},
+      {"PLAY tune", Code(MciError::kUnknownCommand)},
+      {"play tune", 0},
       {"play tune", 0},  // plays again from the start
-      {"play tune now", Code(MciError::kUnexpectedArgument)},
-      {"close TUNE", 0},
+      {"close tune", 0},
       {"close tune", Code(MciError::kUnknownAlias)},
       {"play tune", Code(MciError::kUnknownAlias)},
-      {"close all", 0},
-      {"close other", Code(MciError::kUnknownAlias)},
-      {open + "tune", 0},  // a closed alias can be opened again
-      {"close tune", 0},
+      {open + "tune", 0},  // a closed tune can be opened again
   };
   for (const auto& [command, expected] : steps) EXPECT_EQ(Send(command), expected) << command;
-}
 
-TEST_F(MciStrings, RefusedCommandsChangeNothing) {
-  const std::string file = "\"" + kAsset.string() + "\"";
-  EXPECT_EQ(Send("open " + file + " type waveaudio alias tune"), Code(MciError::kUnsupportedDevice));
-  EXPECT_EQ(Send("open " + file + " type sequencer alias tune notify"), Code(MciError::kUnexpectedArgument));
-  EXPECT_EQ(Send("close tune"), Code(MciError::kUnknownAlias)) << "nothing was opened";
-  EXPECT_EQ(audio::mciSendStringA(nullptr, nullptr, 0, 0), Code(MciError::kEmptyCommand));
-
+  EXPECT_EQ(audio::mciSendStringA(nullptr, nullptr, 0, 0), Code(MciError::kUnknownCommand));
   char reply[8] = "junk";
-  EXPECT_EQ(audio::mciSendStringA("play tune", reply, sizeof reply, 0), Code(MciError::kUnknownAlias));
+  EXPECT_EQ(audio::mciSendStringA("play tune", reply, sizeof reply, 0), 0u);
   EXPECT_STREQ(reply, "");
 }
 
 TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   TempDir dir;
-  const std::filesystem::path spaced = dir / "a folder";
-  std::filesystem::create_directory(spaced);
   const Bytes tune = ReadFile(kAsset);
   ASSERT_GT(tune.size(), 100u);
   Bytes random(3000);
@@ -150,31 +147,33 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
     MciError expected;
   };
   const Case cases[] = {
-      {"missing", [](const auto&) {}, MciError::kFileNotFound},
-      {"empty", [](const auto& p) { WriteFile(p, {}); }, MciError::kNotMidiFile},
+      {"missing", [](const auto&) {}, MciError::kNoTune},
+      {"empty", [](const auto& p) { WriteFile(p, {}); }, MciError::kNoTune},
       {"text",
        [](const auto& p) {
          WriteFile(p, Bytes{'<', 'h', 't', 'm', 'l', '>', '\n'});
        },
-       MciError::kNotMidiFile},
+       MciError::kNoTune},
       {"truncated", [&](const auto& p) { WriteFile(p, Bytes(tune.begin(), tune.begin() + 200)); },
-       MciError::kNotMidiFile},
-      {"corrupted", [&](const auto& p) { WriteFile(p, flipped); }, MciError::kNotMidiFile},
-      {"random bytes", [&](const auto& p) { WriteFile(p, random); }, MciError::kNotMidiFile},
-      {"absurd header", [&](const auto& p) { WriteFile(p, absurd); }, MciError::kNotMidiFile},
-      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, MciError::kFileUnreadable},
-      {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, MciError::kFileUnreadable},
+       MciError::kNoTune},
+      {"corrupted", [&](const auto& p) { WriteFile(p, flipped); }, MciError::kNoTune},
+      {"random bytes", [&](const auto& p) { WriteFile(p, random); }, MciError::kNoTune},
+      {"absurd header", [&](const auto& p) { WriteFile(p, absurd); }, MciError::kNoTune},
+      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, MciError::kNoTune},
+      {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, MciError::kNoTune},
       {"huge",
        [](const auto& p) {
          WriteFile(p, MelodyFile({60}));
          std::filesystem::resize_file(p, 17u << 20);  // sparse: cheap to make
        },
-       MciError::kFileTooLarge},
+       MciError::kNoTune},
   };
   for (const Case& c : cases) {
-    const std::filesystem::path path = spaced / (std::string(c.name) + ".mid");
+    std::string name = c.name;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    const std::filesystem::path path = dir / (name + ".mid");
     c.make(path);
-    EXPECT_EQ(Send("open \"" + path.string() + "\" type sequencer alias tune"), Code(c.expected)) << c.name;
+    EXPECT_EQ(Send("open " + path.string() + " type sequencer alias tune"), Code(c.expected)) << c.name;
     EXPECT_EQ(Send("play tune"), Code(MciError::kUnknownAlias)) << c.name;
     EXPECT_EQ(Send("close tune"), Code(MciError::kUnknownAlias)) << c.name;
   }
@@ -196,7 +195,7 @@ TEST_F(MciStrings, BareNameIsLookedForInTheCurrentDirectoryThenBesideTheProgram)
   EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
   // A tune in the current directory comes first, even when it is no good.
   WriteFile(dir / "tune.mid", Bytes{'n', 'o', 'p', 'e'});
-  EXPECT_EQ(OpenBareNameFrom(dir.Path()), Code(MciError::kNotMidiFile));
+  EXPECT_EQ(OpenBareNameFrom(dir.Path()), Code(MciError::kNoTune));
   std::filesystem::remove(dir / "tune.mid");
   WriteFile(dir / "tune.mid", MelodyFile({60}));
   EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
