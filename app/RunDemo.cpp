@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/Form1Window.h"
-#include "audio/LoadingGate.h"
+#include "platform/Sequencer.h"
 #include "audio/Mci.h"
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 #include "platform/ConsoleMessages.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/Diagnostics.h"
@@ -46,12 +46,12 @@ int RunDemo(int& argc, char** argv, const std::function<void(app::Form1Window&)>
   platform::EnableDetectableAutoRepeat();
   platform::KeepKeymapOnKeyboardSwitch();
   platform::SayMusicDiagnostics();
-  audio::UseTunePlayers(audio::SequencerPlayers());
+  audio::UseTunePlayers(platform::SequencerPlayers());
   // The tune is started while the window is built; its slow set-up waits until the
   // window has shown its first frame.
-  audio::HoldBackgroundLoading();
+  platform::HoldBackgroundLoading();
   app::Form1Window form(&audio::mciSendStringA);
-  platform::AfterFirstPaint(&form, audio::ReleaseBackgroundLoading);
+  platform::AfterFirstPaint(&form, platform::ReleaseBackgroundLoading);
   if (attach) attach(form);
   form.show();
   return QApplication::exec();

@@ -17,7 +17,7 @@
 
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 #include "support/DiagnosticsCapture.h"
 
@@ -105,12 +105,12 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
 
 // The lines a sequencer's worker says for `tune`, from Play() until its run has ended;
 // `during` may act on the sequencer once the tune has started.
-Lines WorkerSays(const Bytes& tune, const audio::SequencerOptions& options,
-                 const std::function<void(audio::Sequencer&)>& during = {}) {
+Lines WorkerSays(const Bytes& tune, const platform::SequencerOptions& options,
+                 const std::function<void(platform::Sequencer&)>& during = {}) {
   DiagnosticsCapture diagnostics;
   const auto ended = [](const std::string& line) { return line.rfind("tune started", 0) != 0; };
   {
-    audio::Sequencer sequencer(tune, audio::CheckMidiFile(tune).info, options);
+    platform::Sequencer sequencer(tune, audio::CheckMidiFile(tune).info, options);
     EXPECT_TRUE(sequencer.Play());
     if (during) {
       EXPECT_TRUE(diagnostics.WaitFor([](const std::string& line) { return line == "tune started"; }, 10s));
@@ -125,16 +125,16 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
   TempDir dir;
   const Bytes note = MelodyFile({60}, 96);                      // a fifth of a second
   const Bytes longTune = MelodyFile(std::vector<int>(40, 67));  // twenty seconds
-  audio::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
+  platform::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
   missingSoundFont.soundFont = (dir / "missing.sf2").string();
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
-  audio::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
+  platform::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
   brokenSoundFont.soundFont = (dir / "garbage.sf2").string();
   struct Case {
     const char* what;
     Bytes tune;
-    audio::SequencerOptions options;
-    std::function<void(audio::Sequencer&)> during;
+    platform::SequencerOptions options;
+    std::function<void(platform::Sequencer&)> during;
     Lines said;
   };
   const Case cases[] = {
@@ -161,7 +161,7 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
       {"stopped",
        longTune,
        RealTimeWav(dir / "out.wav"),
-       [](audio::Sequencer& sequencer) { sequencer.Stop(); },
+       [](platform::Sequencer& sequencer) { sequencer.Stop(); },
        {"tune started", "tune stopped"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WorkerSays(c.tune, c.options, c.during), c.said) << c.what;

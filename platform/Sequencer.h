@@ -3,7 +3,7 @@
 // program's tune player.
 //
 // The constructor only stores the (already checked) file bytes. Play() starts a worker
-// that waits for the loading gate (LoadingGate.h), makes sure the process has the memory
+// that waits for the loading gate (below), makes sure the process has the memory
 // the synthesizer needs, loads the FluidSynth library on first use, builds the whole chain
 // (settings, synthesizer, SoundFont, player), plays the tune once from its beginning on
 // the options' sound output (the audio device unless told otherwise), tears everything
@@ -19,16 +19,35 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "audio/Diagnostics.h"
-#include "audio/FluidSynthLibrary.h"
+#include "platform/FluidSynthLibrary.h"
 #include "audio/MidiFile.h"
 #include "audio/TunePlayer.h"
 
-namespace audio {
+namespace platform {
 
 namespace detail {
 struct SequencerJob;
 }
+
+// Holds back the slow start of playback (loading the synthesizer library, its forty or
+// so dependencies and the SoundFont) while the program's window is building its first
+// frame. Done at the same moment, that work competes with the window for the processors
+// and for the dynamic loader, and the window appears later; held back, the tune starts
+// a few tens of milliseconds after the window shows, which nobody hears.
+//
+// Open unless held. A worker never waits longer than kLoadingHoldLimit, so a window that
+// is never painted (hidden, or shown on no screen) still gets its music.
+inline constexpr std::chrono::milliseconds kLoadingHoldLimit{1000};
+
+void HoldBackgroundLoading();
+void ReleaseBackgroundLoading();
+
+// Waits until the gate is open, `cancel` is set, or kLoadingHoldLimit has passed since
+// the call. Returns false when cancelled.
+bool WaitForLoadingGate(const std::atomic<bool>& cancel);
 
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
@@ -102,14 +121,14 @@ struct SequencerOptions {
   // finish its teardown.
   std::chrono::milliseconds stopWait{250};
   // The program says the reason in its diagnostics.
-  RunEnded ended = [](PlaybackOutcome, const std::string& why) { Diagnose(why); };
+  RunEnded ended = [](PlaybackOutcome, const std::string& why) { audio::Diagnose(why); };
 };
 
-class Sequencer : public TunePlayer {
+class Sequencer : public audio::TunePlayer {
  public:
   // `info` is what the file check found: the tune's length bounds how long a worker waits
   // for the player to report its end, and its cost is part of the memory it needs.
-  Sequencer(std::vector<std::uint8_t> midiBytes, const MidiFileInfo& info, SequencerOptions options = {});
+  Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info, SequencerOptions options = {});
   ~Sequencer() override;
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
@@ -126,12 +145,12 @@ class Sequencer : public TunePlayer {
   void Finish();
 
   std::shared_ptr<const std::vector<std::uint8_t>> midi_;
-  MidiFileInfo info_;
+  audio::MidiFileInfo info_;
   SequencerOptions options_;
   std::shared_ptr<detail::SequencerJob> job_;
 };
 
 // Players that play through FluidSynth with these options: the desktop program's.
-TunePlayerFactory SequencerPlayers(SequencerOptions options = {});
+audio::TunePlayerFactory SequencerPlayers(SequencerOptions options = {});
 
-}  // namespace audio
+}  // namespace platform

@@ -14,17 +14,17 @@
 #include <string>
 #include <thread>
 
-#include "audio/LoadingGate.h"
+#include "platform/Sequencer.h"
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
 
-using audio::PlaybackOutcome;
-using audio::Sequencer;
-using audio::SequencerOptions;
+using platform::PlaybackOutcome;
+using platform::Sequencer;
+using platform::SequencerOptions;
 using namespace audiotest;
 using namespace std::chrono_literals;
 
@@ -114,7 +114,7 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
   WriteFile(dir / "empty.sf2", {});
   std::filesystem::create_directory(dir / "folder.sf2");
-  Bytes truncated = ReadFile(audio::kDefaultSoundFont);
+  Bytes truncated = ReadFile(platform::kDefaultSoundFont);
   ASSERT_GT(truncated.size(), 100000u) << "the General MIDI SoundFont is missing";
   truncated.resize(100000);
   WriteFile(dir / "truncated.sf2", truncated);
@@ -215,7 +215,7 @@ TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
       {"cut short", [&](NoDescriptorLeft&) { std::filesystem::resize_file(font, 100000); }, false},
   };
   for (const Case& c : cases) {
-    std::filesystem::copy_file(audio::kDefaultSoundFont, font,
+    std::filesystem::copy_file(platform::kDefaultSoundFont, font,
                                std::filesystem::copy_options::overwrite_existing);
     {
       NoDescriptorLeft starved;
@@ -257,8 +257,8 @@ TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
 
 // Releases the loading gate however the test ends, so later tests are not held.
 struct HeldLoading {
-  HeldLoading() { audio::HoldBackgroundLoading(); }
-  ~HeldLoading() { audio::ReleaseBackgroundLoading(); }
+  HeldLoading() { platform::HoldBackgroundLoading(); }
+  ~HeldLoading() { platform::ReleaseBackgroundLoading(); }
   HeldLoading(const HeldLoading&) = delete;
   HeldLoading& operator=(const HeldLoading&) = delete;
 };
@@ -274,7 +274,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     ASSERT_TRUE(sequencer.Play());
     EXPECT_EQ(runs.NextEnd(300ms), std::nullopt) << "the run goes on while held";
     EXPECT_FALSE(std::filesystem::exists(dir / "released.wav")) << "nothing is set up while held";
-    audio::ReleaseBackgroundLoading();
+    platform::ReleaseBackgroundLoading();
     EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
     EXPECT_GT(ReadWav(dir / "released.wav").Peak(0.05, 0.45), kAudible);
   }
@@ -285,7 +285,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
     ASSERT_TRUE(sequencer.Play());
     sequencer.Stop();
-    EXPECT_EQ(runs.NextEnd(audio::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
+    EXPECT_EQ(runs.NextEnd(platform::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
   }
   {
@@ -297,7 +297,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sequencer.Play());
     EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, audio::kLoadingHoldLimit);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, platform::kLoadingHoldLimit);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include <fluidsynth.h>
 
-namespace audio {
+namespace platform {
 
 // Every FluidSynth function the program calls, by its own name.
 #define VARLO_FLUIDSYNTH_FUNCTIONS(X)   \
@@ -61,4 +61,4 @@ struct FluidSynthLibrary {
 // missing: then there is simply no music.
 const FluidSynthLibrary* LoadFluidSynth();
 
-}  // namespace audio
+}  // namespace platform

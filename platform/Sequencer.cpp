@@ -1,4 +1,4 @@
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -9,21 +9,23 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
-#include "audio/AddressSpace.h"
-#include "audio/KeptSoundFont.h"
-#include "audio/LoadingGate.h"
-#include "audio/PlayerFeed.h"
+#include <sys/mman.h>
 
-namespace audio {
+#include "audio/InstantCoalescer.h"
+#include "audio/MidiStatus.h"
+#include "platform/KeptSoundFont.h"
+
+namespace platform {
 namespace detail {
 
 // Everything a worker shares with the Sequencer that started it. The worker owns the
 // FluidSynth objects alone; the Sequencer only sets `cancel` and waits for `finished`.
 struct SequencerJob {
   std::shared_ptr<const std::vector<std::uint8_t>> midi;
-  MidiFileInfo info;
+  audio::MidiFileInfo info;
   SequencerOptions options;
 
   std::atomic<bool> cancel{false};  // also read without the lock by the render loop
@@ -45,6 +47,111 @@ struct SequencerJob {
 namespace {
 
 using detail::SequencerJob;
+
+// Whether the process may still map `bytes` more of address space right now: under a limit
+// on its address space (`ulimit -v`) a library that does not check its allocations crashes
+// when one fails, as the synthesizer's SoundFont loader does, so the worker asks first.
+bool AddressSpaceAvailable(std::size_t bytes) {
+  if (bytes == 0) return true;
+  // A mapping no page of which may be touched: it takes no memory, but counts against the
+  // address space limit like any other, so it is refused exactly when the limit would be
+  // passed.
+  void* probe = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  ::munmap(probe, bytes);
+  return true;
+}
+
+// The loading gate (HoldBackgroundLoading).
+std::mutex gMutex;
+std::condition_variable gOpened;
+bool gHeld = false;
+
+// How often a waiting worker looks at its cancel flag, which is signalled elsewhere.
+constexpr std::chrono::milliseconds kCancelPoll{10};
+
+// The way from the tune's player to the synthesizer. Every event the player hands over
+// goes through an audio::InstantCoalescer, so that events overwritten within one instant are not
+// carried out; and every instrument the tune has chosen keeps its samples loaded until the
+// tune ends.
+//
+// Why, rather than refusing costly tunes in the file check: a tune's cost in processor
+// time is not in its bytes but in what the synthesizer does with them. It loads an
+// instrument's samples when a channel selects it and drops them when no channel has it
+// selected any more (dynamic sample loading, which keeps memory down to the instruments in
+// use), so a tune switching a channel between two instruments makes it read the same
+// samples from the SoundFont again at every switch, a fraction of a millisecond each: a
+// million switches at one instant would keep the sound thread busy for minutes. Every other
+// event costs microseconds, which only add up when a million of them fall on one instant.
+// Pinned once chosen, an instrument's samples are read once per tune (what that keeps is
+// bounded by the SoundFont's samples, which the worker makes room for); overwritten events
+// are not carried out at all. A real tune loses nothing, and the check need not guess the
+// synthesizer's speed. Memory, which can be counted from the bytes, is (MidiFile.h).
+class PlayerFeed {
+ public:
+  PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth);
+  PlayerFeed(const PlayerFeed&) = delete;
+  PlayerFeed& operator=(const PlayerFeed&) = delete;
+
+  // Routes the player's events through this feed, which must outlive the player.
+  void Attach(fluid_player_t* player);
+
+ private:
+  static int OnEvent(void* feed, fluid_midi_event_t* event);
+  static int OnTick(void* feed, int tick);
+  void Pass(fluid_midi_event_t* event);
+  void KeepInstrument(int channel);
+
+  const FluidSynthLibrary& fs_;
+  fluid_synth_t* synth_;
+  audio::InstantCoalescer coalescer_;
+  std::unordered_set<fluid_preset_t*> kept_;
+};
+
+PlayerFeed::PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth)
+    : fs_(library),
+      synth_(synth),
+      coalescer_([this](void* event) { Pass(static_cast<fluid_midi_event_t*>(event)); }) {}
+
+void PlayerFeed::Attach(fluid_player_t* player) {
+  fs_.fluid_player_set_playback_callback(player, &PlayerFeed::OnEvent, this);
+  // The player reports the tick it has reached after handing over the events that came
+  // due, before the synthesizer makes the block's sound: the end of the instant.
+  fs_.fluid_player_set_tick_callback(player, &PlayerFeed::OnTick, this);
+}
+
+int PlayerFeed::OnEvent(void* feed, fluid_midi_event_t* event) {
+  auto& self = *static_cast<PlayerFeed*>(feed);
+  const FluidSynthLibrary& fs = self.fs_;
+  const audio::InstantCoalescer::Event what{
+      fs.fluid_midi_event_get_type(event), fs.fluid_midi_event_get_channel(event),
+      fs.fluid_midi_event_get_key(event), fs.fluid_midi_event_get_velocity(event)};
+  self.coalescer_.Take(what, event);
+  return FLUID_OK;
+}
+
+int PlayerFeed::OnTick(void* feed, int /*tick*/) {
+  static_cast<PlayerFeed*>(feed)->coalescer_.EndInstant();
+  return FLUID_OK;
+}
+
+void PlayerFeed::Pass(fluid_midi_event_t* event) {
+  fs_.fluid_synth_handle_midi_event(synth_, event);
+  const int type = fs_.fluid_midi_event_get_type(event);
+  if (type == audio::midi::kProgramChange) {
+    KeepInstrument(fs_.fluid_midi_event_get_channel(event));
+  } else if (type == audio::midi::kSystemExclusive) {
+    // A system-exclusive message may reset the synthesizer, which selects instruments anew.
+    for (int channel = 0; channel < audio::midi::kChannels; ++channel) KeepInstrument(channel);
+  }
+}
+
+void PlayerFeed::KeepInstrument(int channel) {
+  fluid_preset_t* preset = fs_.fluid_synth_get_channel_preset(synth_, channel);
+  if (preset == nullptr || !kept_.insert(preset).second) return;
+  fs_.fluid_synth_pin_preset(synth_, fs_.fluid_sfont_get_id(fs_.fluid_preset_get_sfont(preset)),
+                             fs_.fluid_preset_get_banknum(preset), fs_.fluid_preset_get_num(preset));
+}
 
 // The player needs a moment after the last note (it waits for silence and then two
 // seconds more); past this margin a tune that still has not ended is given up.
@@ -217,7 +324,7 @@ PlayerRun::PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* setting
 PlaybackOutcome PlayerRun::Check(double seconds) {
   if (!started_) {
     started_ = true;
-    Diagnose("tune started");
+    audio::Diagnose("tune started");
   }
   if (job_.cancel) return PlaybackOutcome::kCancelled;
   if (fs.fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::kPlayedToEnd;
@@ -265,7 +372,31 @@ PlaybackOutcome AudioDeviceOutput::Play(PlayerRun& run) const {
   return outcome;
 }
 
-Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, const MidiFileInfo& info, SequencerOptions options)
+void HoldBackgroundLoading() {
+  std::lock_guard lock(gMutex);
+  gHeld = true;
+}
+
+void ReleaseBackgroundLoading() {
+  {
+    std::lock_guard lock(gMutex);
+    gHeld = false;
+  }
+  gOpened.notify_all();
+}
+
+bool WaitForLoadingGate(const std::atomic<bool>& cancel) {
+  const auto deadline = std::chrono::steady_clock::now() + kLoadingHoldLimit;
+  std::unique_lock lock(gMutex);
+  while (gHeld && !cancel) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    gOpened.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kCancelPoll, deadline - now));
+  }
+  return !cancel;
+}
+
+Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info, SequencerOptions options)
     : midi_(std::make_shared<const std::vector<std::uint8_t>>(std::move(midiBytes))),
       info_(info),
       options_(std::move(options)) {}
@@ -299,11 +430,11 @@ void Sequencer::Finish() {
   job_->changed.wait_for(lock, options_.stopWait, [this] { return job_->finished; });
 }
 
-TunePlayerFactory SequencerPlayers(SequencerOptions options) {
+audio::TunePlayerFactory SequencerPlayers(SequencerOptions options) {
   return [options = std::move(options)](std::vector<std::uint8_t> tune,
-                                        const MidiFileInfo& info) -> std::unique_ptr<TunePlayer> {
+                                        const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
     return std::make_unique<Sequencer>(std::move(tune), info, options);
   };
 }
 
-}  // namespace audio
+}  // namespace platform
