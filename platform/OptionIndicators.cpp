@@ -26,14 +26,14 @@ class OptionIndicatorStyle : public QProxyStyle {
 
 }  // namespace
 
-void FitOptionIndicators(std::initializer_list<QRadioButton*> options) {
-  if (options.size() == 0) return;
+void FitOptionIndicators(const std::vector<QRadioButton*>& options) {
+  if (options.empty()) return;
   int shortest = INT_MAX;
   for (const QRadioButton* option : options) shortest = std::min(shortest, option->height());
   // A widget does not own the style it is given: the options' window does, and, made
   // after them, outlives them.
   auto* style = new OptionIndicatorStyle(shortest);
-  QWidget* first = *options.begin();
+  QWidget* first = options.front();
   style->setParent(first->window());
   for (QRadioButton* option : options) option->setStyle(style);
 }

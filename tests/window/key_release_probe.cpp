@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   platform::EnableDetectableAutoRepeat();
   app::Form1Window form(&NoMusic);
   ReleaseLogger logger;
-  form.Front->installEventFilter(&logger);
+  form.findChild<QWidget*>(QStringLiteral("Front"))->installEventFilter(&logger);
   form.show();
   return QApplication::exec();
 }

@@ -115,10 +115,9 @@ class VarloPage {
   // so a key comes up as the key it went down as whatever the layout does meanwhile; a
   // repeated key-down while a key is held changes nothing there.
   key(event, down) {
-    const shift = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     // The arrows would scroll the page.
     if (event.code.startsWith('Arrow')) event.preventDefault();
-    this.call('PageKey', down, event.code, shift);
+    this.call('PageKey', down, event.code);
   }
 
   // Runs an export of the program. A handler that enters the run loop returns at its first
