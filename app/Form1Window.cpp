@@ -9,12 +9,8 @@
 #include <vector>
 
 #include "game/Design.h"
-#include "platform/OptionIndicators.h"
-#include "platform/PictureLoss.h"
 #include "platform/PictureView.h"
-#include "platform/WindowLifetime.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowStates.h"
+#include "platform/Window.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/HeldKeys.h"
+#include "platform/Keyboard.h"
 #include "render/PictureBox.h"
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "platform/Sequencer.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <thread>
 #include <unordered_set>
 #include <utility>
-
-#include <sys/mman.h>
 
 #include "audio/InstantCoalescer.h"
 #include "audio/MidiStatus.h"
@@ -396,7 +395,8 @@ bool WaitForLoadingGate(const std::atomic<bool>& cancel) {
   return !cancel;
 }
 
-Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info, SequencerOptions options)
+Sequencer::Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info,
+                     SequencerOptions options)
     : midi_(std::make_shared<const std::vector<std::uint8_t>>(std::move(midiBytes))),
       info_(info),
       options_(std::move(options)) {}
@@ -431,10 +431,11 @@ void Sequencer::Finish() {
 }
 
 audio::TunePlayerFactory SequencerPlayers(SequencerOptions options) {
-  return [options = std::move(options)](std::vector<std::uint8_t> tune,
-                                        const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
-    return std::make_unique<Sequencer>(std::move(tune), info, options);
-  };
+  return
+      [options = std::move(options)](std::vector<std::uint8_t> tune,
+                                     const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
+        return std::make_unique<Sequencer>(std::move(tune), info, options);
+      };
 }
 
 }  // namespace platform

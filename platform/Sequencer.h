@@ -12,6 +12,7 @@
 // opening an audio device finishes its teardown on its own, touching nothing but the state
 // it shares with this object. No FluidSynth object is ever used by two threads.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,12 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <atomic>
-
 #include "audio/Diagnostics.h"
-#include "platform/FluidSynthLibrary.h"
 #include "audio/MidiFile.h"
 #include "audio/TunePlayer.h"
+#include "platform/FluidSynthLibrary.h"
 
 namespace platform {
 
@@ -128,7 +127,8 @@ class Sequencer : public audio::TunePlayer {
  public:
   // `info` is what the file check found: the tune's length bounds how long a worker waits
   // for the player to report its end, and its cost is part of the memory it needs.
-  Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info, SequencerOptions options = {});
+  Sequencer(std::vector<std::uint8_t> midiBytes, const audio::MidiFileInfo& info,
+            SequencerOptions options = {});
   ~Sequencer() override;
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;

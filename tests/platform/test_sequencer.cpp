@@ -17,7 +17,6 @@
 #include "platform/Sequencer.h"
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/Form1Window.h"
-#include "platform/X11Keyboard.h"
+#include "platform/Keyboard.h"
 
 namespace {
 

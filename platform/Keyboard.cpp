@@ -1,6 +1,7 @@
-#include "platform/X11Keyboard.h"
+#include "platform/Keyboard.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 
 // The X headers define macros (Bool, Status, ...) that clash with the toolkit's names:
 // they must come after every toolkit header.
@@ -32,6 +33,24 @@ void KeepKeymapOnKeyboardSwitch() {
   // started; this clears only the first, on the same connection.
   XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask, 0);
   XFlush(display);
+}
+
+int HeldKeys::Press(std::uint32_t scanCode, int keyCode) {
+  if (scanCode == 0) return keyCode;
+  const auto held =
+      std::find_if(held_.begin(), held_.end(), [scanCode](const auto& key) { return key.first == scanCode; });
+  if (held != held_.end()) return held->second;
+  if (keyCode >= 0) held_.emplace_back(scanCode, keyCode);
+  return keyCode;
+}
+
+int HeldKeys::Release(std::uint32_t scanCode, int keyCode) {
+  const auto held =
+      std::find_if(held_.begin(), held_.end(), [scanCode](const auto& key) { return key.first == scanCode; });
+  if (scanCode == 0 || held == held_.end()) return keyCode;
+  const int pressed = held->second;
+  held_.erase(held);
+  return pressed;
 }
 
 }  // namespace platform

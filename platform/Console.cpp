@@ -1,10 +1,14 @@
-#include "platform/ConsoleMessages.h"
+#include "platform/Console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <QMessageLogContext>
 #include <QString>
 #include <QtGlobal>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,9 +16,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DisplayLoss.h"
+#include "audio/Diagnostics.h"
+#include "platform/Display.h"
 
 namespace platform {
+
+void KeepErrorOutputFromBlocking() {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct stat status {};
+  if (::fstat(STDERR_FILENO, &status) != 0) return;
+  if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) return;
+  // Opening the descriptor's link makes a new open file description of the same pipe or
+  // terminal. It fails for a pipe without a reader, where a write fails at once anyway.
+  const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return;
+  ::dup2(own, STDERR_FILENO);  // the copy on stderr is inherited by no program started
+  ::close(own);
+}
+
 namespace {
 
 // Lines of toolkit messages written in one run; then one line saying that more were left
@@ -101,6 +120,18 @@ void StartupSucceeded() {
   for (const std::string& line : gHeldLines) WriteLine(line);
   gHeldLines.clear();
   gHeldTexts.clear();
+}
+
+namespace {
+
+// Debug messages off unless the logging rules turn them on.
+Q_LOGGING_CATEGORY(MusicCategory, "varlo.music", QtInfoMsg)
+
+}  // namespace
+
+void SayMusicDiagnostics() {
+  if (!MusicCategory().isDebugEnabled()) return;
+  audio::SetDiagnosticsSink([](const std::string& line) { qCDebug(MusicCategory, "%s", line.c_str()); });
 }
 
 }  // namespace platform
