@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   // The music: the tune is opened and started while the window is built, and its slow
   // set-up waits until the window has shown its first frame.
   platform::SayMusicDiagnostics();
-  audio::UseTunePlayers(platform::SequencerPlayers());
+  audio::UseTunePlayers(platform::SequencerPlayers({.soundFont = platform::TuneSoundFont()}));
   platform::HoldBackgroundLoading();
 
   // The window.

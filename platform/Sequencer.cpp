@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "audio/InstantCoalescer.h"
+#include "audio/MediaSearch.h"
 #include "audio/MidiStatus.h"
 #include "platform/KeptSoundFont.h"
 
@@ -428,6 +430,15 @@ void Sequencer::Finish() {
   // A worker still busy after this wait keeps its own reference and finishes alone.
   std::unique_lock lock(job_->mutex);
   job_->changed.wait_for(lock, options_.stopWait, [this] { return job_->finished; });
+}
+
+std::string TuneSoundFont() {
+  for (const std::filesystem::path& dir : audio::BareNameSearchDirs()) {
+    struct stat info {};
+    const std::filesystem::path candidate = dir / "tune.sf2";
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return candidate.string();
+  }
+  return kDefaultSoundFont;
 }
 
 audio::TunePlayerFactory SequencerPlayers(SequencerOptions options) {

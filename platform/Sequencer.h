@@ -48,7 +48,15 @@ void ReleaseBackgroundLoading();
 // the call. Returns false when cancelled.
 bool WaitForLoadingGate(const std::atomic<bool>& cancel);
 
+// The system's General MIDI SoundFont.
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+// The SoundFont the program plays its tune with: tune.sf2, cut by the build to the presets
+// the tune selects (so the synthesizer builds only those), looked for as a bare name is
+// (audio/MediaSearch.h: the working directory, beside the executable, the installed data
+// folder), the first that is a regular file; the system's General MIDI SoundFont when
+// there is none.
+std::string TuneSoundFont();
 
 // How a worker's run ended, or that it has not yet.
 enum class PlaybackOutcome {
