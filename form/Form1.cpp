@@ -33,9 +33,9 @@ int KeyCodeOf(std::string_view name) {
 
 Form1::Form1(FormShell& shell, MusicCommand music, game::GameState& state)
     : shell_(shell), music_(music), state_(state) {
-  Front.Move(design::kFront.left, design::kFront.top, design::kFront.width, design::kFront.height);
+  Front.Resize(design::kFront.width, design::kFront.height);
   // The hidden buffer: every set-up gives it the view's size.
-  Back.Move(design::kBack.left, design::kBack.top, design::kBack.width, design::kBack.height);
+  Back.Resize(design::kBack.width, design::kBack.height);
   picPlayer.SetPicture(render::SpriteSheetPicture());
   picTile[0].SetPicture(render::GrassTilePicture());
 }
@@ -128,7 +128,7 @@ void Form1::Close() {
 void Form1::Setup() {
   Speed = game::PaceFromOptions(shell_.Value(Control::kOptWalk), shell_.Value(Control::kOptRun),
                                 shell_.Value(Control::kOptPlod), Speed);
-  Back.Move(0, 0, Front.ScaleWidth(), Front.ScaleHeight());
+  Back.Resize(Front.ScaleWidth(), Front.ScaleHeight());
   game::ApplySetup(state_, {Back.hDC(), Front.hDC(), picPlayer.hDC(), picTile[0].hDC()}, Speed,
                    picTile[0].ScaleWidth(), picTile[0].ScaleHeight());
   presented_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // FluidSynth, loaded by the music worker when a tune first starts rather than by the
-// dynamic loader when the program starts: the library and the forty or so it pulls in
-// (sound servers, codecs, GLib) take a new process milliseconds to map and initialise,
-// which would otherwise all come before the window's first frame.
+// dynamic loader when the program starts: the library and the many it pulls in (sound
+// servers, codecs, GLib) take a new process a while to map and initialise, which would
+// otherwise all come before the window's first frame.
 //
 // The header supplies the types and signatures; the functions are reached through this
 // table, filled once from the loaded library.

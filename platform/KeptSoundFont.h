@@ -9,8 +9,8 @@
 // synthesizer goes on to play the instrument with samples that have no data, and crashes.
 // Loaded through this class instead, the synthesizer never opens the file again: it reads
 // the descriptor held from the start, so a file removed or replaced meanwhile stays readable
-// as it was loaded, and the preset tables come from a copy of the bytes its first parse read
-// (about 200 KiB for the General MIDI SoundFont), so they parse the same every time. Sample
+// as it was loaded, and the preset tables come from a copy of the bytes its first parse read,
+// so they parse the same every time. Sample
 // data that can no longer be read is what the synthesizer leaves silent, as it does a
 // broken sample.
 

@@ -164,12 +164,11 @@ constexpr double kEndMarginSeconds = 10.0;
 constexpr double kReleaseAfterEndSeconds = 1.0;
 
 // Address space loading the synthesizer takes besides the SoundFont's instruments and the
-// tune: its library and the forty or so it loads (15 MiB), the synthesizer's voices and
-// effects (14 MiB) and a margin; and room for a fresh heap of the C library's allocator
-// for the worker, 64 MiB reserved at twice that for its alignment. Without that room the
-// allocator gives each small block a page of address space of its own, and the SoundFont
-// loader's tens of thousands of blocks soon find none left: the loader does not check
-// them, and the program crashes.
+// tune: its library and those it loads, the synthesizer's voices and effects and a margin
+// (48 MiB); and room for a fresh heap of the C library's allocator for the worker, reserved
+// at twice a heap's size for its alignment. Without that room the allocator gives each
+// small block a page of address space of its own, and the SoundFont loader's many blocks
+// soon find none left: the loader does not check them, and the program crashes.
 constexpr std::size_t kSynthesizerBytes = std::size_t{48 + 128} << 20;
 
 // How a run ended, and why in words.
@@ -273,7 +272,7 @@ RunEnd PlayJob(SequencerJob& job) {
             "no SoundFont: " + job.options.soundFont + " cannot be opened: " + chain.soundFont->Problem()};
   }
   if (!AddKeptSoundFontLoader(fs, chain.settings, chain.synth)) return Ended(PlaybackOutcome::kSetupFailed);
-  // The slow step: tens of milliseconds to seconds, depending on the SoundFont.
+  // The slow step, the longer the larger the SoundFont.
   if (fs.fluid_synth_sfload(chain.synth, chain.soundFont->Name().c_str(), 1) == FLUID_FAILED) {
     return {PlaybackOutcome::kNoSoundFont, "no SoundFont: " + job.options.soundFont + " cannot be loaded"};
   }
