@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/FluidSynthLibrary.h"
 #include "audio/MidiFile.h"
-#include "audio/PlayerFeed.h"
+#include "platform/FluidSynthLibrary.h"
+#include "platform/PlayerFeed.h"
 #include "platform/Sequencer.h"
 
 namespace {

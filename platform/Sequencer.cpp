@@ -11,13 +11,11 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
-#include "audio/InstantCoalescer.h"
 #include "audio/MediaSearch.h"
-#include "audio/MidiStatus.h"
 #include "platform/KeptSoundFont.h"
+#include "platform/PlayerFeed.h"
 
 namespace platform {
 namespace detail {
@@ -70,89 +68,6 @@ bool gHeld = false;
 
 // How often a waiting worker looks at its cancel flag, which is signalled elsewhere.
 constexpr std::chrono::milliseconds kCancelPoll{10};
-
-// The way from the tune's player to the synthesizer. Every event the player hands over
-// goes through an audio::InstantCoalescer, so that events overwritten within one instant are not
-// carried out; and every instrument the tune has chosen keeps its samples loaded until the
-// tune ends.
-//
-// Why, rather than refusing costly tunes in the file check: a tune's cost in processor
-// time is not in its bytes but in what the synthesizer does with them. It loads an
-// instrument's samples when a channel selects it and drops them when no channel has it
-// selected any more (dynamic sample loading, which keeps memory down to the instruments in
-// use), so a tune switching a channel between two instruments makes it read the same
-// samples from the SoundFont again at every switch, a fraction of a millisecond each: a
-// million switches at one instant would keep the sound thread busy for minutes. Every other
-// event costs microseconds, which only add up when a million of them fall on one instant.
-// Pinned once chosen, an instrument's samples are read once per tune (what that keeps is
-// bounded by the SoundFont's samples, which the worker makes room for); overwritten events
-// are not carried out at all. A real tune loses nothing, and the check need not guess the
-// synthesizer's speed. Memory, which can be counted from the bytes, is (MidiFile.h).
-class PlayerFeed {
- public:
-  PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth);
-  PlayerFeed(const PlayerFeed&) = delete;
-  PlayerFeed& operator=(const PlayerFeed&) = delete;
-
-  // Routes the player's events through this feed, which must outlive the player.
-  void Attach(fluid_player_t* player);
-
- private:
-  static int OnEvent(void* feed, fluid_midi_event_t* event);
-  static int OnTick(void* feed, int tick);
-  void Pass(fluid_midi_event_t* event);
-  void KeepInstrument(int channel);
-
-  const FluidSynthLibrary& fs_;
-  fluid_synth_t* synth_;
-  audio::InstantCoalescer coalescer_;
-  std::unordered_set<fluid_preset_t*> kept_;
-};
-
-PlayerFeed::PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth)
-    : fs_(library),
-      synth_(synth),
-      coalescer_([this](void* event) { Pass(static_cast<fluid_midi_event_t*>(event)); }) {}
-
-void PlayerFeed::Attach(fluid_player_t* player) {
-  fs_.fluid_player_set_playback_callback(player, &PlayerFeed::OnEvent, this);
-  // The player reports the tick it has reached after handing over the events that came
-  // due, before the synthesizer makes the block's sound: the end of the instant.
-  fs_.fluid_player_set_tick_callback(player, &PlayerFeed::OnTick, this);
-}
-
-int PlayerFeed::OnEvent(void* feed, fluid_midi_event_t* event) {
-  auto& self = *static_cast<PlayerFeed*>(feed);
-  const FluidSynthLibrary& fs = self.fs_;
-  const audio::InstantCoalescer::Event what{
-      fs.fluid_midi_event_get_type(event), fs.fluid_midi_event_get_channel(event),
-      fs.fluid_midi_event_get_key(event), fs.fluid_midi_event_get_velocity(event)};
-  self.coalescer_.Take(what, event);
-  return FLUID_OK;
-}
-
-int PlayerFeed::OnTick(void* feed, int /*tick*/) {
-  static_cast<PlayerFeed*>(feed)->coalescer_.EndInstant();
-  return FLUID_OK;
-}
-
-void PlayerFeed::Pass(fluid_midi_event_t* event) {
-  fs_.fluid_synth_handle_midi_event(synth_, event);
-  const int type = fs_.fluid_midi_event_get_type(event);
-  if (type == audio::midi::kProgramChange) {
-    KeepInstrument(fs_.fluid_midi_event_get_channel(event));
-  } else if (type == audio::midi::kSystemExclusive) {
-    // A system-exclusive message may reset the synthesizer, which selects instruments anew.
-    for (int channel = 0; channel < audio::midi::kChannels; ++channel) KeepInstrument(channel);
-  }
-}
-
-void PlayerFeed::KeepInstrument(int channel) {
-  fluid_preset_t* preset = fs_.fluid_synth_get_channel_preset(synth_, channel);
-  if (preset == nullptr || !kept_.insert(preset).second) return;
-  fs_.fluid_synth_pin_preset(synth_, fs_.fluid_sfont_get_id(fs_.fluid_preset_get_sfont(preset)),
-                             fs_.fluid_preset_get_banknum(preset), fs_.fluid_preset_get_num(preset));
-}
 
 // The player needs a moment after the last note (it waits for silence and then two
 // seconds more); past this margin a tune that still has not ended is given up.

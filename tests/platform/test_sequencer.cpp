@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/Sequencer.h"
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
+#include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
