@@ -1,5 +1,5 @@
-# varlo: the two commands a user needs are `make run` and `make test`; both install what
-# is missing first.
+# varlo: the two commands a user needs are `make run` and `make test`, and `make web` for the
+# browser edition; each installs what it is missing first, and only what it needs.
 
 BUILD_DIR ?= build
 WEB_DIR ?= build-web
@@ -16,31 +16,38 @@ SOAK_SECONDS ?= 600
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-# Debian 12 packages the build, the program and the tests need.
-PACKAGES := build-essential cmake pkg-config \
-	qt6-base-dev qt6-qpa-plugins libx11-dev \
-	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont zlib1g-dev \
-	libgtest-dev libbenchmark-dev \
-	xvfb xdotool x11-xserver-utils python3 python3-xlib openbox fluxbox i3-wm wmctrl \
-	qt6-wayland sway wtype grim weston stress-ng \
+# Debian 12 packages, in three lists. What building and running the desktop program needs
+# (make run): the compiler, the toolkit with its X11 and Wayland platforms, the synthesizer's
+# headers (the program loads it at run time) and the General MIDI SoundFont the build cuts
+# the tune's SoundFont from.
+RUN_PACKAGES := build-essential cmake pkg-config \
+	qt6-base-dev qt6-qpa-plugins qt6-wayland libx11-dev \
+	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont zlib1g-dev
+# What building the site needs (make web), besides Node.js and npm (deps-web).
+WEB_PACKAGES := build-essential cmake emscripten timgm6mb-soundfont
+# What the tests, the checks, the benchmarks and the package need besides (make test).
+TEST_PACKAGES := libgtest-dev libbenchmark-dev \
+	xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil openbox fluxbox i3-wm wmctrl \
+	sway wtype grim weston stress-ng \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils appstream \
-	emscripten chromium firefox-esr webkit2gtk-driver
+	chromium firefox-esr webkit2gtk-driver
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The Python scripts (tests, soak, benchmarks, tools) import their shared fixtures from here.
 PYTHON := PYTHONPATH=$(CURDIR)/tests/support /usr/bin/python3 -W ignore::ResourceWarning
 
-.PHONY: all deps configure build run web-site web test test-sanitize fuzz soak bench package screenshot lint clean
+.PHONY: all deps deps-run deps-web configure build run web-site web test test-sanitize fuzz soak bench package \
+	screenshot lint clean
 
 all: build
 
-# Installs only the packages that are not installed yet.
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# Installs those of the packages $(1) that are not installed yet.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -48,6 +55,13 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
 	@# Node.js and npm build and test the browser edition: Debian's own where the machine has
 	@# neither command (a machine with another Node.js keeps it).
 	@for tool in node:nodejs npm:npm; do \
@@ -56,22 +70,31 @@ deps:
 	done
 	@node -e 'if (+process.versions.node.split(".")[0] < 18) { console.error("Node.js 18 or later is needed, found " + process.version); process.exit(1); }'
 
+# Everything: the program, the site, the tests and the checks.
+deps: deps-run deps-web
+	$(call install_missing,$(TEST_PACKAGES))
+
 # The npm packages, exactly as package-lock.json pins them.
-node_modules/.package-lock.json: package.json package-lock.json | deps
+node_modules/.package-lock.json: package.json package-lock.json | deps-web
 	npm ci --no-audit --no-fund
 
+# The desktop tree with its tests.
 configure: deps node_modules/.package-lock.json
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_WEB_SITE=$(abspath $(WEB_DIR))/site
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=ON \
+	  -DVARLO_WEB_SITE=$(abspath $(WEB_DIR))/site
 
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# The program looks for tune.mid in the working directory, then beside itself.
-run: build
+# The program alone, in the same tree, with what running it needs: the tests are not
+# configured (a later make test configures them again).
+run: deps-run
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target varlo
 	$(BUILD_DIR)/varlo
 
 # The browser edition: the static site in $(WEB_DIR)/site, built with Debian's emscripten.
-web-site: deps node_modules/.package-lock.json
+web-site: deps-web node_modules/.package-lock.json
 	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build $(WEB_DIR) -j$(JOBS)
 

@@ -6,13 +6,11 @@
 #include <QRadioButton>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "game/Design.h"
-#include "platform/OptionIndicators.h"
-#include "platform/PictureLoss.h"
-#include "platform/WindowLifetime.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowStates.h"
+#include "platform/PictureView.h"
+#include "platform/Window.h"
 
 namespace app {
 
@@ -26,7 +24,6 @@ Form1Window::Form1Window(form::MusicCommand music, game::GameState& state)
   setFixedSize(design::kClientWidth, design::kClientHeight);
   platform::PlaceOnScreen(this);
   BuildControls();
-  WireHandlers();
   platform::FollowWindowStates(this);
   // The next frame presents the whole view, and every control paints itself again: when
   // only the window repaints, the toolkit leaves out an opaque control (the view), taking
@@ -34,77 +31,53 @@ Form1Window::Form1Window(form::MusicCommand music, game::GameState& state)
   platform::WhenPictureLost(this, [this] {
     logic.Form_Paint();
     update();
-    for (QWidget* control : findChildren<QWidget*>()) control->update();
+    for (QWidget* control : controls_) control->update();
   });
   // A window destroyed by another program ends the program as closing it does.
-  platform::WhenDestroyedElsewhere(this, [this] {
-    int cancel = 0;
-    logic.Form_Unload(cancel);
-  });
-  logic.Form_Load();
+  platform::WhenDestroyedElsewhere(this, [this] { logic.Close(); });
+  logic.Open();
 }
 
 void Form1Window::BuildControls() {
-  Front = new platform::PictureView(logic.Front, this);
-  Front->setFocusPolicy(Qt::StrongFocus);
-  cmdRun = new QPushButton(this);
-  cmdStop = new QPushButton(this);
-  optWalk = new QRadioButton(this);
-  optRun = new QRadioButton(this);
-  optPlod = new QRadioButton(this);
-  for (QPushButton* button : {cmdRun, cmdStop}) button->setAutoDefault(false);
-
+  std::vector<QRadioButton*> options;
   QWidget* previous = nullptr;
   for (const form::ControlDesign& design : form::kControls) {
-    QWidget* control = Widget(design.control);
-    control->setObjectName(QString::fromLatin1(design.name));
-    control->setGeometry(design.place.left, design.place.top, design.place.width, design.place.height);
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    QWidget* control = nullptr;
+    if (design.kind == form::ControlKind::kView) {
+      auto* view = new platform::PictureView(logic.Front, this);
+      view->setFocusPolicy(Qt::StrongFocus);
+      connect(view, &platform::PictureView::Key, this,
+              [this](int code, bool down) { logic.Key(code, down); });
+      control = view;
+    } else {
+      QAbstractButton* button = nullptr;
+      if (design.kind == form::ControlKind::kButton) {
+        auto* push = new QPushButton(this);
+        push->setAutoDefault(false);
+        button = push;
+      } else {
+        options.push_back(new QRadioButton(this));
+        button = options.back();
+      }
       button->setText(QString::fromLatin1(design.caption));
       button->setChecked(design.selected);
+      connect(button, &QAbstractButton::clicked, this,
+              [this, which = design.control] { logic.Click(which); });
+      control = button;
     }
+    control->setObjectName(QString::fromLatin1(design.name));
+    control->setGeometry(design.place.left, design.place.top, design.place.width, design.place.height);
     // The keyboard focus visits the controls in the table's order.
     if (previous != nullptr) setTabOrder(previous, control);
     previous = control;
+    controls_[static_cast<std::size_t>(design.control)] = control;
   }
-  platform::FitOptionIndicators({optPlod, optWalk, optRun});
-  Front->setFocus(Qt::OtherFocusReason);
-}
-
-void Form1Window::WireHandlers() {
-  connect(cmdRun, &QPushButton::clicked, this, [this] { logic.cmdRun_Click(); });
-  connect(cmdStop, &QPushButton::clicked, this, [this] { logic.cmdStop_Click(); });
-  connect(optWalk, &QRadioButton::clicked, this, [this] { logic.optWalk_Click(); });
-  connect(optRun, &QRadioButton::clicked, this, [this] { logic.optRun_Click(); });
-  connect(optPlod, &QRadioButton::clicked, this, [this] { logic.optPlod_Click(); });
-  connect(Front, &platform::PictureView::KeyDown, this,
-          [this](int keyCode, int shift) { logic.Front_KeyDown(keyCode, shift); });
-  connect(Front, &platform::PictureView::KeyUp, this,
-          [this](int keyCode, int shift) { logic.Front_KeyUp(keyCode, shift); });
-}
-
-QWidget* Form1Window::Widget(Control control) const {
-  switch (control) {
-    case Control::kFront:
-      return Front;
-    case Control::kCmdRun:
-      return cmdRun;
-    case Control::kCmdStop:
-      return cmdStop;
-    case Control::kOptWalk:
-      return optWalk;
-    case Control::kOptRun:
-      return optRun;
-    case Control::kOptPlod:
-      return optPlod;
-  }
-  return nullptr;
+  platform::FitOptionIndicators(options);
 }
 
 void Form1Window::closeEvent(QCloseEvent* event) {
-  int cancel = 0;
-  logic.Form_Unload(cancel);
-  event->setAccepted(cancel == 0);
+  logic.Close();
+  event->accept();
 }
 
 void Form1Window::changeEvent(QEvent* event) {
@@ -122,7 +95,8 @@ void Form1Window::SetEnabled(Control button, bool enabled) { Widget(button)->set
 void Form1Window::SetFocus(Control control) { Widget(control)->setFocus(Qt::OtherFocusReason); }
 
 void Form1Window::Refresh(const render::PixelRect& area) {
-  Front->repaint(QRect(area.x, area.y, area.width, area.height) & Front->rect());
+  QWidget* view = Widget(Control::kFront);
+  view->repaint(QRect(area.x, area.y, area.width, area.height) & view->rect());
 }
 
 void Form1Window::DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,17 +1,14 @@
 #pragma once
 // The demo's window on the desktop: a thin shell over the window's logic (form::Form1). It
-// builds the controls as designed, turns their events into the logic's handlers and does
-// what the logic asks (buttons enabled, focus, a frame shown, events processed, the end).
+// builds the controls as designed, hands their events to the logic and does what the logic
+// asks (buttons enabled, focus, a frame shown, events processed, the end).
 
 #include <QWidget>
+#include <array>
 
 #include "form/Form1.h"
 #include "game/GameState.h"
 #include "game/Move.h"
-#include "platform/PictureView.h"
-
-class QPushButton;
-class QRadioButton;
 
 namespace app {
 
@@ -19,21 +16,13 @@ class Form1Window : public QWidget, private form::FormShell {
   Q_OBJECT
 
  public:
-  // Builds the window and its controls, then runs the load handler (before the window is
-  // first shown).
+  // Builds the window and its controls (each named as designed), then opens the window's
+  // logic (before the window is first shown).
   explicit Form1Window(form::MusicCommand music, game::GameState& state = Move::State);
   Form1Window(const Form1Window&) = delete;
   Form1Window& operator=(const Form1Window&) = delete;
 
   form::Form1 logic;
-
-  // Controls, as designed.
-  platform::PictureView* Front;
-  QPushButton* cmdRun;   // Start
-  QPushButton* cmdStop;  // Pause
-  QRadioButton* optWalk;
-  QRadioButton* optRun;
-  QRadioButton* optPlod;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -41,8 +30,7 @@ class Form1Window : public QWidget, private form::FormShell {
 
  private:
   void BuildControls();
-  void WireHandlers();
-  QWidget* Widget(form::Control control) const;
+  QWidget* Widget(form::Control control) const { return controls_[static_cast<std::size_t>(control)]; }
 
   bool Value(form::Control option) const override;
   void SetEnabled(form::Control button, bool enabled) override;
@@ -50,6 +38,8 @@ class Form1Window : public QWidget, private form::FormShell {
   void Refresh(const render::PixelRect& area) override;
   void DoEvents() override;
   void End() override;
+
+  std::array<QWidget*, form::kControls.size()> controls_{};  // by form::Control
 };
 
 }  // namespace app

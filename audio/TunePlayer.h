@@ -1,5 +1,5 @@
 #pragma once
-// What plays an open tune. The command layer (MciDevices.h) finds, reads and checks a
+// What plays an open tune. The command layer (Mci.h) finds, reads and checks a
 // tune and hands its bytes to a player made for it; the desktop program's players play
 // through FluidSynth (Sequencer.h), and another build brings players of its own.
 

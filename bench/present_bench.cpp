@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setFixedSize(design::kClientWidth, design::kClientHeight);
   render::PictureBox frontSurface(render::kWhite);
-  frontSurface.Move(0, 0, design::kFront.width, design::kFront.height);
+  frontSurface.Resize(design::kFront.width, design::kFront.height);
   render::PictureBox back(render::kBlack);
-  back.Move(0, 0, design::kFront.width, design::kFront.height);
+  back.Resize(design::kFront.width, design::kFront.height);
   render::PictureBox player(render::kWhite);
   player.SetPicture(render::SpriteSheetPicture());
   render::PictureBox tile(render::kWhite);

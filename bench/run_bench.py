@@ -165,7 +165,7 @@ def startup_seconds(session, path, title):
 
 
 def peak_after_walking(session, path, title):
-    program = xmeasure.Program(session, path, title)
+    program = xmeasure.MeasuredWindow(session, path, title)
     try:
         program.click(harness.START_BUTTON)
         time.sleep(0.2)
@@ -185,7 +185,7 @@ def peak_after_walking(session, path, title):
 
 def step_rates(session, others, path, busy_pids=()):
     """{pace: step_rate figures} for one program run."""
-    program = xmeasure.Program(session, path, "Control Varlo")
+    program = xmeasure.MeasuredWindow(session, path, "Control Varlo")
     rates = {}
     try:
         program.click(harness.START_BUTTON)

@@ -1,7 +1,7 @@
 """Measuring the real window under Xvfb: the pieces bench/run_bench.py builds its window
 figures from, each also runnable on its own in a reduced form (see `main` at the bottom).
 
-- Session: a private Xvfb and sound server; Program: one program started in it, with the
+- Session: a private Xvfb and sound server; MeasuredWindow: one program started in it, with the
   pass probe's figures (bench/PassProbe.h) asked for with SIGUSR1.
 - MachineMeter / wait_for_quiet: how busy other sessions keep the processors.
 - BusyLoad: plain busy loops or stress-ng workers that keep the processors busy.
@@ -158,7 +158,7 @@ class Session:
                               capture_output=True, text=True).stdout
 
 
-class Program:
+class MeasuredWindow:
     """One program started in the session; `title` finds its window."""
 
     def __init__(self, session, path, title):
@@ -313,7 +313,7 @@ def press_to_pixels(session, path, presses, start_wait=0.15, rest=0.15):
     seconds of rest). Returns, per press, the ms from sending the press (XTEST) to the
     damage after which the view differed, or None for a press that changed nothing
     within 2 s."""
-    program = Program(session, path, "Control Varlo")
+    program = MeasuredWindow(session, path, "Control Varlo")
     display = xdisplay.Display(session.server.name)
     latencies = []
     try:
@@ -376,7 +376,7 @@ def step_rate(program, pace, hold=5.0):
 
 def presents_per_second(session, path, seconds=3.0):
     """Frames the loop presents per second while the character walks right and left."""
-    program = Program(session, path, "Control Varlo")
+    program = MeasuredWindow(session, path, "Control Varlo")
     try:
         program.click(harness.START_BUTTON)
         time.sleep(0.4)
@@ -462,7 +462,7 @@ def main():
             if args.load != "none":
                 kind, count = args.load.split(":")
                 busy = BusyLoad(kind.removesuffix("-own"), int(count), kind.endswith("-own"))
-            program = Program(session, path, "Control Varlo")
+            program = MeasuredWindow(session, path, "Control Varlo")
             try:
                 program.click(harness.START_BUTTON)
                 time.sleep(0.3)

@@ -9,11 +9,33 @@
 
 namespace form {
 
+int KeyCodeOf(std::string_view name) {
+  struct Named {
+    std::string_view page;
+    std::string_view desktop;
+    int code;
+  };
+  static constexpr Named kNamed[] = {{"Escape", "Esc", game::kKeyEscape},
+                                     {"ArrowLeft", "Left", game::kKeyLeft},
+                                     {"ArrowUp", "Up", game::kKeyUp},
+                                     {"ArrowRight", "Right", game::kKeyRight},
+                                     {"ArrowDown", "Down", game::kKeyDown}};
+  for (const Named& key : kNamed) {
+    if (name == key.page || name == key.desktop) return key.code;
+  }
+  // Letters and digits are their upper-case ASCII codes: "A" or "KeyA", "0" or "Digit0".
+  if (name.size() == 4 && name.starts_with("Key")) name.remove_prefix(3);
+  if (name.size() == 6 && name.starts_with("Digit")) name.remove_prefix(5);
+  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+    return name[0];
+  return -1;
+}
+
 Form1::Form1(FormShell& shell, MusicCommand music, game::GameState& state)
     : shell_(shell), music_(music), state_(state) {
-  Front.Move(design::kFront.left, design::kFront.top, design::kFront.width, design::kFront.height);
+  Front.Resize(design::kFront.width, design::kFront.height);
   // The hidden buffer: every set-up gives it the view's size.
-  Back.Move(design::kBack.left, design::kBack.top, design::kBack.width, design::kBack.height);
+  Back.Resize(design::kBack.width, design::kBack.height);
   picPlayer.SetPicture(render::SpriteSheetPicture());
   picTile[0].SetPicture(render::GrassTilePicture());
 }
@@ -66,10 +88,47 @@ void Form1::Front_KeyUp(int& keyCode, int /*shift*/) { Keys.Set(keyCode, false);
 
 void Form1::Main() { loop_.Run(*this, Running); }
 
+void Form1::Open() {
+  Form_Load();
+  shell_.Refresh({0, 0, game::RoundToInt(Front.ScaleWidth()), game::RoundToInt(Front.ScaleHeight())});
+  shell_.SetFocus(Control::kFront);
+}
+
+void Form1::Click(Control control) {
+  switch (control) {
+    case Control::kCmdRun:
+      return cmdRun_Click();
+    case Control::kCmdStop:
+      return cmdStop_Click();
+    case Control::kOptWalk:
+      return optWalk_Click();
+    case Control::kOptRun:
+      return optRun_Click();
+    case Control::kOptPlod:
+      return optPlod_Click();
+    case Control::kFront:
+      return;
+  }
+}
+
+void Form1::Key(int code, bool down) {
+  if (code < 0) return;
+  if (down) {
+    Front_KeyDown(code, 0);
+  } else {
+    Front_KeyUp(code, 0);
+  }
+}
+
+void Form1::Close() {
+  int cancel = 0;
+  Form_Unload(cancel);
+}
+
 void Form1::Setup() {
   Speed = game::PaceFromOptions(shell_.Value(Control::kOptWalk), shell_.Value(Control::kOptRun),
                                 shell_.Value(Control::kOptPlod), Speed);
-  Back.Move(0, 0, Front.ScaleWidth(), Front.ScaleHeight());
+  Back.Resize(Front.ScaleWidth(), Front.ScaleHeight());
   game::ApplySetup(state_, {Back.hDC(), Front.hDC(), picPlayer.hDC(), picTile[0].hDC()}, Speed,
                    picTile[0].ScaleWidth(), picTile[0].ScaleHeight());
   presented_.reset();

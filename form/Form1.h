@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "form/FormShell.h"
 #include "game/GameState.h"
@@ -21,6 +22,12 @@ namespace form {
 // The media-control command function the window plays its tune through: command text,
 // reply buffer and its length, callback window; returns an error code.
 using MusicCommand = std::uint32_t (*)(const char*, char*, std::uint32_t, std::uintptr_t);
+
+// The key code (0..255) of a key by its name as a shell knows it: the page's physical key
+// name (KeyboardEvent.code: "Escape", "ArrowLeft", "KeyA", "Digit0") or the desktop toolkit's
+// portable key text ("Esc", "Left", "A", "0"). Escape 27, the arrows 37..40, digits 48..57,
+// letters 65..90; -1 for every other key.
+int KeyCodeOf(std::string_view name);
 
 class Form1 : private game::LoopStages {
  public:
@@ -58,6 +65,19 @@ class Form1 : private game::LoopStages {
 
   // The run loop: set-up, then passes while Running.
   void Main();
+
+  // What both shells call, so that each event reaches its handler the same way.
+  // The window opens (the shell has built its controls): Form_Load, then the view shows
+  // its image and takes the keyboard focus, as the visible control first in tab order.
+  void Open();
+  // A push button or an option button was clicked.
+  void Click(Control control);
+  // A key went down or up on the view; `code` is KeyCodeOf its name, and a key without a
+  // code (-1) is not recorded. The modifier state, which the handlers ignore, is not read.
+  void Key(int code, bool down);
+  // The window is being closed, by the user or from outside: Form_Unload, which never
+  // refuses and ends the program.
+  void Close();
 
  private:
   void PaceChosen();

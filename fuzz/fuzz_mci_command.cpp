@@ -1,55 +1,34 @@
-// Media-control command strings. The input is a series of commands separated by NUL
-// bytes. Each one is parsed, and a valid parse must survive being written out again in
-// its plainest form and parsed back. Each command then goes through mciSendStringA, whose
-// result must match a model of the alias table, and the players alive must be exactly
-// those of the open aliases; the files it may open are prepared in a private working
-// directory (a tune, a non-MIDI file, an empty file, a directory, a FIFO and a file past
-// the size limit). The tunes are played by silent players of this target's own (the
-// audio tests and the MIDI target cover real playing). One thing is never sent: opening
-// any other file that exists.
+// Media-control command strings. The input is a series of commands separated by NUL bytes,
+// each sent through mciSendStringA with a reply buffer whose size comes from the byte after
+// it. Every result must match a model of the one open tune (the three forms, exactly as the
+// window writes them, are understood; all else is refused), only an empty reply may ever be
+// written, and only inside the buffer, and a player lives exactly while a tune is open. The
+// files it may open are prepared in a private working directory: a tune, a file that is
+// no tune, and a folder; opening any other name that exists elsewhere is never sent.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzCheck.h"
 #include "audio/Mci.h"
-#include "audio/MciCommand.h"
-#include "audio/MciDevices.h"
 #include "audio/MediaSearch.h"
-#include "audio/MidiFile.h"
 #include "audio/TunePlayer.h"
 
 namespace {
 
 using audio::MciError;
-using audio::MciVerb;
 
 std::filesystem::path gWorkDir;
-std::vector<std::filesystem::path> gOtherDirs;  // where bare names are looked for after the working directory
-// What opening each prepared name must give.
-const std::map<std::string, MciError> kPrepared = {
-    {"tune.mid", MciError::kNone},         {"garbage.mid", MciError::kNotMidiFile},
-    {"empty.mid", MciError::kNotMidiFile}, {"folder", MciError::kFileUnreadable},
-    {"fifo", MciError::kFileUnreadable},   {"huge.mid", MciError::kFileTooLarge},
-};
-
-// Players of open tunes that are alive.
-std::size_t gPlayers = 0;
+std::size_t gPlayers = 0;  // players alive
 
 // Plays nothing; only counts itself.
 class SilentPlayer : public audio::TunePlayer {
@@ -62,100 +41,85 @@ class SilentPlayer : public audio::TunePlayer {
   void Stop() override {}
 };
 
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  FUZZ_CHECK(fd >= 0, "cannot create %s", path.c_str());
-  FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
-  ::close(fd);
-}
-
 void PrepareWorkDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "varlo-fuzz-mci-XXXXXX").string();
   FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a working directory");
   gWorkDir = pattern;
   FUZZ_CHECK(::chdir(gWorkDir.c_str()) == 0, "cannot enter %s", gWorkDir.c_str());
-  gOtherDirs = audio::BareNameSearchDirs();
-  FUZZ_CHECK(!gOtherDirs.empty() && gOtherDirs.front() == gWorkDir,
-             "the working directory is not searched first");
-  gOtherDirs.erase(gOtherDirs.begin());
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(gWorkDir, ignored);
   });
-
   // One quarter note of silence at the default tempo: a complete, valid tune.
-  WriteFile(gWorkDir / "tune.mid", {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0,
-                                    96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x60, 0xFF, 0x2F, 0x00});
-  WriteFile(gWorkDir / "garbage.mid", {'M', 'T', 'h', 'd', 0xDE, 0xAD, 0xBE, 0xEF});
-  WriteFile(gWorkDir / "empty.mid", {});
-  std::filesystem::create_directory(gWorkDir / "folder");
-  FUZZ_CHECK(::mkfifo((gWorkDir / "fifo").c_str(), 0600) == 0, "cannot make a FIFO");
-  // Sparse: past the size limit without taking any space.
-  WriteFile(gWorkDir / "huge.mid", {});
-  std::filesystem::resize_file(gWorkDir / "huge.mid", audio::kMaxMidiFileBytes + 1);
+  const std::uint8_t tune[] = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0,
+                               96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x60, 0xFF, 0x2F, 0x00};
+  FILE* file = std::fopen("tune.mid", "wb");
+  FUZZ_CHECK(file != nullptr && std::fwrite(tune, 1, sizeof tune, file) == sizeof tune,
+             "cannot write a tune");
+  std::fclose(file);
+  file = std::fopen("garbage.mid", "wb");
+  FUZZ_CHECK(file != nullptr && std::fputs("MThd", file) >= 0, "cannot write a file");
+  std::fclose(file);
+  std::filesystem::create_directory("folder");
 }
 
-bool IsRegular(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The result opening `name` must give, or nothing when the command must not be sent.
-std::optional<MciError> ExpectedOpen(const std::string& name) {
-  if (name.find('/') != std::string::npos) return std::nullopt;
-  const auto prepared = kPrepared.find(name);
-  if (prepared != kPrepared.end() && IsRegular(gWorkDir / name)) return prepared->second;
-  for (const std::filesystem::path& dir : gOtherDirs) {
-    if (IsRegular(dir / name)) return std::nullopt;  // a real file beside the program
+// The words of a command split at each space, as the window writes them.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ')) {
+    words.push_back(text.substr(0, space));
+    text.remove_prefix(space + 1);
   }
-  if (prepared != kPrepared.end()) return prepared->second;
-  struct stat info {};
-  if (::stat((gWorkDir / name).c_str(), &info) == 0) return std::nullopt;
-  if (errno == ENOENT) return MciError::kFileNotFound;
-  if (errno == ENAMETOOLONG) return MciError::kFileUnreadable;
-  return std::nullopt;
+  words.push_back(text);
+  return words;
 }
 
-std::string AliasKey(std::string_view alias) {
-  std::string key(alias);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+// Whether opening `name` from the working directory would reach a file the model does not
+// know: only the prepared names, and names found nowhere, are sent.
+bool Known(std::string_view name) {
+  if (name == "tune.mid" || name == "garbage.mid" || name == "folder") return true;
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+  std::error_code error;
+  for (const std::filesystem::path& dir : audio::BareNameSearchDirs()) {
+    if (std::filesystem::symlink_status(dir / name, error).type() != std::filesystem::file_type::not_found ||
+        error) {
+      return false;
+    }
   }
-  return key;
+  return true;
 }
 
-// The plainest text for a parsed command: every name quoted, keywords in lower case.
-std::string Rewrite(const audio::MciCommand& command) {
-  switch (command.verb) {
-    case MciVerb::kOpen:
-      return "open \"" + command.file + "\" type sequencer alias \"" + command.alias + "\"";
-    case MciVerb::kPlay:
-      return "play \"" + command.alias + "\"";
-    case MciVerb::kClose:
-      return "close \"" + command.alias + "\"";
-    case MciVerb::kCloseAll:
-      return "close all";
+// The model: the result each command must give, or false when it must not be sent.
+bool Expected(std::string_view text, std::string& open, MciError& result) {
+  const std::vector<std::string_view> w = Words(text);
+  for (std::string_view word : w) {
+    if (word.empty()) {
+      result = MciError::kUnknownCommand;
+      return true;
+    }
   }
-  return {};
-}
-
-// Sends one command with a reply buffer whose size comes from the input, and checks that
-// only an empty reply is ever written, and only inside the buffer.
-std::uint32_t Send(const std::string& text, std::uint8_t replySize) {
-  std::array<char, 8> reply;
-  reply.fill('#');
-  const std::uint32_t length = replySize % (reply.size() + 1);
-  const std::uint32_t code = audio::mciSendStringA(text.c_str(), length ? reply.data() : nullptr, length, 0);
-  for (std::size_t i = 0; i < reply.size(); ++i) {
-    const char expected = (i == 0 && length > 0) ? '\0' : '#';
-    FUZZ_CHECK(reply[i] == expected, "reply byte %zu is %d for a buffer of %u", i, reply[i], length);
+  if (w.size() == 6 && w[0] == "open" && w[2] == "type" && w[3] == "sequencer" && w[4] == "alias") {
+    if (!open.empty()) {
+      result = MciError::kAliasInUse;
+    } else if (!Known(w[1])) {
+      return false;
+    } else if (w[1] == "tune.mid") {
+      result = MciError::kNone;
+      open = w[5];
+    } else {
+      result = MciError::kNoTune;
+    }
+    return true;
   }
-  return code;
-}
-
-void CheckCode(std::uint32_t code, MciError expected, const std::string& text) {
-  FUZZ_CHECK(code == audio::ToCode(expected), "\"%s\" gave %u, the model expects %u", text.c_str(), code,
-             audio::ToCode(expected));
+  if (w.size() != 2 || (w[0] != "play" && w[0] != "close")) {
+    result = MciError::kUnknownCommand;
+  } else if (open.empty() || w[1] != open) {
+    result = MciError::kUnknownAlias;
+  } else {
+    result = MciError::kNone;
+    if (w[0] == "close") open.clear();
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,54 +134,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::set<std::string> open;  // alias keys the table must hold
-  std::size_t start = 0;
-  while (start <= input.size()) {
+  std::string open;  // the open tune's name, empty while none is open
+  for (std::size_t start = 0; start <= input.size();) {
     const std::size_t end = std::min(input.find('\0', start), input.size());
     const std::string text(input.substr(start, end - start));
-    // The byte after the command picks the reply buffer's size.
     const std::uint8_t replySize = end + 1 < input.size() ? static_cast<std::uint8_t>(input[end + 1]) : 0;
     start = end + 1;
+    MciError expected = MciError::kNone;
+    if (!Expected(text, open, expected)) continue;
 
-    const audio::ParsedMciCommand parsed = audio::ParseMciCommand(text);
-    if (parsed.error != MciError::kNone) {
-      CheckCode(Send(text, replySize), parsed.error, text);
-      continue;
+    std::array<char, 8> reply;
+    reply.fill('#');
+    const std::uint32_t length = replySize % (reply.size() + 1);
+    const std::uint32_t code =
+        audio::mciSendStringA(text.c_str(), length ? reply.data() : nullptr, length, 0);
+    FUZZ_CHECK(code == static_cast<std::uint32_t>(expected), "\"%s\" gave %u, the model expects %u",
+               text.c_str(), code, static_cast<unsigned>(expected));
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      const char written = (i == 0 && length > 0) ? '\0' : '#';
+      FUZZ_CHECK(reply[i] == written, "reply byte %zu is %d for a buffer of %u", i, reply[i], length);
     }
-    const audio::MciCommand& command = parsed.command;
-    const std::string rewritten = Rewrite(command);
-    const audio::ParsedMciCommand again = audio::ParseMciCommand(rewritten);
-    FUZZ_CHECK(again.error == MciError::kNone && again.command == command,
-               "\"%s\" parses, but its rewrite \"%s\" parses differently", text.c_str(), rewritten.c_str());
-
-    const std::string key = AliasKey(command.alias);
-    switch (command.verb) {
-      case MciVerb::kOpen: {
-        if (open.count(key) != 0) {
-          CheckCode(Send(text, replySize), MciError::kAliasInUse, text);
-          break;
-        }
-        const std::optional<MciError> expected = ExpectedOpen(command.file);
-        if (!expected) break;
-        CheckCode(Send(text, replySize), *expected, text);
-        if (*expected == MciError::kNone) open.insert(key);
-        break;
-      }
-      case MciVerb::kPlay:
-        CheckCode(Send(text, replySize), open.count(key) ? MciError::kNone : MciError::kUnknownAlias, text);
-        break;
-      case MciVerb::kClose:
-        CheckCode(Send(text, replySize), open.erase(key) ? MciError::kNone : MciError::kUnknownAlias, text);
-        break;
-      case MciVerb::kCloseAll:
-        CheckCode(Send(text, replySize), MciError::kNone, text);
-        open.clear();
-        break;
-    }
-    FUZZ_CHECK(gPlayers == open.size(), "%zu players for %zu open aliases", gPlayers, open.size());
+    FUZZ_CHECK(gPlayers == (open.empty() ? 0u : 1u), "%zu players with %s open", gPlayers,
+               open.empty() ? "nothing" : open.c_str());
   }
-  // Every input starts from an empty table.
-  CheckCode(audio::mciSendStringA("close all", nullptr, 0, 0), MciError::kNone, "close all");
-  FUZZ_CHECK(gPlayers == 0, "%zu players left after close all", gPlayers);
+  // Every input starts with no tune open.
+  if (!open.empty()) audio::mciSendStringA(("close " + open).c_str(), nullptr, 0, 0);
+  FUZZ_CHECK(gPlayers == 0, "%zu players left after the close", gPlayers);
   return 0;
 }

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "audio/FluidSynthLibrary.h"
 #include "audio/MidiFile.h"
-#include "audio/PlayerFeed.h"
-#include "audio/Sequencer.h"
+#include "platform/FluidSynthLibrary.h"
+#include "platform/PlayerFeed.h"
+#include "platform/Sequencer.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void RecordError(int, const char* message, void*) { gErrors.emplace_back(message
 void Ignore(int, const char*, void*) {}
 
 struct Rig {
-  const audio::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
+  const platform::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_file_renderer_t* renderer = nullptr;
@@ -54,7 +54,7 @@ Rig& TheRig() {
   static Rig rig = [] {
     Rig made;
     // Loading the library's table silences its log, so this comes first.
-    made.library = audio::LoadFluidSynth();
+    made.library = platform::LoadFluidSynth();
     FUZZ_CHECK(made.library != nullptr, "no FluidSynth table");
     fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
     fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
@@ -70,8 +70,8 @@ Rig& TheRig() {
     fluid_settings_setint(made.settings, "synth.chorus.active", 0);
     made.synth = new_fluid_synth(made.settings);
     FUZZ_CHECK(made.synth != nullptr, "no synthesizer");
-    FUZZ_CHECK(fluid_synth_sfload(made.synth, audio::kDefaultSoundFont, 1) != FLUID_FAILED,
-               "no SoundFont at %s", audio::kDefaultSoundFont);
+    FUZZ_CHECK(fluid_synth_sfload(made.synth, platform::kDefaultSoundFont, 1) != FLUID_FAILED,
+               "no SoundFont at %s", platform::kDefaultSoundFont);
     made.renderer = new_fluid_file_renderer(made.synth);
     FUZZ_CHECK(made.renderer != nullptr, "no file renderer");
     double sampleRate = 0.0;
@@ -102,7 +102,7 @@ void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) 
   gErrors.clear();
   fluid_player_t* player = new_fluid_player(rig.synth);
   FUZZ_CHECK(player != nullptr, "no player");
-  audio::PlayerFeed feed(*rig.library, rig.synth);
+  platform::PlayerFeed feed(*rig.library, rig.synth);
   feed.Attach(player);
   FUZZ_CHECK(fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK,
              "the player refused the bytes");

@@ -26,9 +26,6 @@ class RunLoop {
   // set-up from its next pass, and the nesting never grows.
   void Run(LoopStages& stages, const bool& running);
 
-  // Whether a loop is on the stack.
-  bool IsRunning() const { return depth_ > 0; }
-
  private:
   int depth_ = 0;
 };

@@ -1,12 +1,13 @@
 #include "platform/PictureView.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
 
-#include "platform/KeyCodes.h"
+#include "form/Form1.h"
 
 namespace platform {
 
@@ -89,18 +90,27 @@ bool PictureView::Enlarge(const QRect& area, int block) {
   return true;
 }
 
+namespace {
+
+// The key code of the toolkit's key, by the key's portable name ("Esc", "Left", "A").
+int KeyCodeOf(const QKeyEvent& event) {
+  return form::KeyCodeOf(QKeySequence(event.key()).toString(QKeySequence::PortableText).toStdString());
+}
+
+}  // namespace
+
 void PictureView::keyPressEvent(QKeyEvent* event) {
-  const int code = heldKeys_.Press(event->nativeScanCode(), KeyCodeFromQt(event->key()));
+  const int code = heldKeys_.Press(event->nativeScanCode(), KeyCodeOf(*event));
   if (code < 0) return QWidget::keyPressEvent(event);
-  emit KeyDown(code, ShiftStateFromQt(event->modifiers()));
+  emit Key(code, true);
 }
 
 void PictureView::keyReleaseEvent(QKeyEvent* event) {
   // Auto-repeat sends release/press pairs while a key is held; the key is still down.
   if (event->isAutoRepeat()) return;
-  const int code = heldKeys_.Release(event->nativeScanCode(), KeyCodeFromQt(event->key()));
+  const int code = heldKeys_.Release(event->nativeScanCode(), KeyCodeOf(*event));
   if (code < 0) return QWidget::keyReleaseEvent(event);
-  emit KeyUp(code, ShiftStateFromQt(event->modifiers()));
+  emit Key(code, false);
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/HeldKeys.h"
+#include "platform/Keyboard.h"
 #include "render/PictureBox.h"
 
 namespace platform {
@@ -19,11 +19,10 @@ class PictureView : public QWidget {
   PictureView(const render::PictureBox& surface, QWidget* parent);
 
  signals:
-  // A key went down or up on the view: key code 0..255 and the modifier state (1 Shift,
-  // 2 Ctrl, 4 Alt). Keys without a code are not reported. A physical key comes up as the
-  // key code it went down as, whatever the key map says by then.
-  void KeyDown(int keyCode, int shift);
-  void KeyUp(int keyCode, int shift);
+  // A key went down or up on the view: its key code 0..255 (form::KeyCodeOf). Keys without
+  // a code are not reported. A physical key comes up as the key code it went down as,
+  // whatever the key map says by then.
+  void Key(int code, bool down);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -67,18 +67,16 @@ void CopyRectangle(PixelImage& to, std::int64_t toX, std::int64_t toY, const Pix
                    std::int64_t fromX, std::int64_t fromY, std::int64_t columns, std::int64_t rows) {
   if (columns == to.width && columns == from.width) {
     // Whole rows of both images are one run of memory in each, as in the view copy of
-    // every frame. One memmove (which reads overlapping pixels before it overwrites
-    // them) copies the 158 x 147 view in about 1.1 us on the 2-core test machine, where
-    // CombineRectangle's row loop takes about 3 us.
+    // every frame: one memmove (which reads overlapping pixels before it overwrites them)
+    // copies them faster than the row loop of CombineRectangle.
     std::memmove(to.pixels.data() + toY * columns, from.pixels.data() + fromY * columns,
                  static_cast<std::size_t>(rows * columns) * sizeof(Pixel));
     return;
   }
   if (columns == 16 && &to != &from) {
     // Rows of 16 pixels, the grass tile's, are most of the rows a frame copies. With the
-    // width known the compiler copies each row in four moves, with no loop and no overlap
-    // test: ComposeFrame takes about 4.5 us instead of 5.4 on the 2-core test machine,
-    // which keeps it under half the time of the same frame drawn with QPainter.
+    // width known the compiler copies each row in a few moves, with no loop and no overlap
+    // test.
     CopyRows<16>(to.pixels.data() + toY * to.width + toX, to.width,
                  from.pixels.data() + fromY * from.width + fromX, from.width, rows);
     return;

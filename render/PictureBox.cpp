@@ -13,7 +13,7 @@ PictureBox::~PictureBox() { ReleaseImage(handle_); }
 
 void PictureBox::SetPicture(PixelImage picture) { image_ = std::move(picture); }
 
-void PictureBox::Move(float /*left*/, float /*top*/, float width, float height) {
+void PictureBox::Resize(float width, float height) {
   image_.Resize(std::max(game::RoundToInt(width), 0), std::max(game::RoundToInt(height), 0), background_);
 }
 

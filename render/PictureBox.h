@@ -25,9 +25,9 @@ class PictureBox {
   float ScaleHeight() const { return static_cast<float>(image_.height); }
 
   // Gives the surface a new size, pixels (rounded to whole pixels, negative as 0). The image
-  // keeps what both sizes share; new area takes the background colour. A hidden surface
-  // has no place on screen, so only its size is kept of the place and size given.
-  void Move(float left, float top, float width, float height);
+  // keeps what both sizes share; new area takes the background colour. Where a surface
+  // shows on screen is its shell's to say.
+  void Resize(float width, float height);
 
   // Names the image for BitBlt; the same for the surface's whole life.
   DrawingHandle hDC() const { return handle_; }

@@ -55,10 +55,7 @@ Form1Page::Form1Page(form::MusicCommand music) : logic(*this, music) {
     PageAddControl(static_cast<int>(c.control), KindName(c.kind), c.name, c.caption, c.place.left,
                    c.place.top, c.place.width, c.place.height, c.selected ? 1 : 0);
   }
-  logic.Form_Load();
-  // The view shows its image from the start: white until the first frame.
-  Refresh({0, 0, design::kFront.width, design::kFront.height});
-  SetFocus(Control::kFront);
+  logic.Open();
 }
 
 bool Form1Page::Value(Control option) const { return PageValue(static_cast<int>(option)) != 0; }

@@ -13,7 +13,7 @@ namespace web {
 
 class Form1Page final : public form::FormShell {
  public:
-  // Builds the page's controls as designed, then runs the load handler and shows the view.
+  // Builds the page's controls as designed, then opens the window (Form1::Open).
   explicit Form1Page(form::MusicCommand music);
   Form1Page(const Form1Page&) = delete;
   Form1Page& operator=(const Form1Page&) = delete;

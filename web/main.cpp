@@ -9,9 +9,7 @@
 
 #include "audio/Diagnostics.h"
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
 #include "web/Form1Page.h"
-#include "web/PageKeys.h"
 #include "web/PageTunePlayer.h"
 
 namespace {
@@ -23,44 +21,18 @@ web::Form1Page* gPage = nullptr;
 extern "C" {
 
 // A push button or an option button was clicked; `control` is its form::Control value.
-EMSCRIPTEN_KEEPALIVE void PageClick(int control) {
-  form::Form1& logic = gPage->logic;
-  switch (static_cast<form::Control>(control)) {
-    case form::Control::kCmdRun:
-      return logic.cmdRun_Click();
-    case form::Control::kCmdStop:
-      return logic.cmdStop_Click();
-    case form::Control::kOptWalk:
-      return logic.optWalk_Click();
-    case form::Control::kOptRun:
-      return logic.optRun_Click();
-    case form::Control::kOptPlod:
-      return logic.optPlod_Click();
-    case form::Control::kFront:
-      return;
-  }
-}
+EMSCRIPTEN_KEEPALIVE void PageClick(int control) { gPage->logic.Click(static_cast<form::Control>(control)); }
 
-// A key went down (`down` nonzero) or up on the view; `code` is its physical key name and
-// `shift` the modifier state (1 Shift, 2 Ctrl, 4 Alt).
-EMSCRIPTEN_KEEPALIVE void PageKey(int down, const char* code, int shift) {
-  int keyCode = web::KeyCodeFromPage(code);
-  if (keyCode < 0) return;
-  if (down != 0) {
-    gPage->logic.Front_KeyDown(keyCode, shift);
-  } else {
-    gPage->logic.Front_KeyUp(keyCode, shift);
-  }
+// A key went down (`down` nonzero) or up on the view; `code` is its physical key name.
+EMSCRIPTEN_KEEPALIVE void PageKey(int down, const char* code) {
+  gPage->logic.Key(form::KeyCodeOf(code), down != 0);
 }
 
 // The page lost the keyboard to another window, tab or application.
 EMSCRIPTEN_KEEPALIVE void PageDeactivate() { gPage->logic.Form_Deactivate(); }
 
 // The page is going away.
-EMSCRIPTEN_KEEPALIVE void PageUnload() {
-  int cancel = 0;
-  gPage->logic.Form_Unload(cancel);
-}
+EMSCRIPTEN_KEEPALIVE void PageUnload() { gPage->logic.Close(); }
 
 }  // extern "C"
 

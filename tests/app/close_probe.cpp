@@ -20,7 +20,7 @@ std::uint32_t NoMusic(const char*, char*, std::uint32_t, std::uintptr_t) { retur
 class PassCounter : public QObject {
  public:
   explicit PassCounter(app::Form1Window& form) : form_(form) {
-    form.Front->installEventFilter(this);
+    form.findChild<QWidget*>(QStringLiteral("Front"))->installEventFilter(this);
     // Every pass ends by processing the pending events without waiting, which the event
     // dispatcher announces.
     connect(QAbstractEventDispatcher::instance(QThread::currentThread()), &QAbstractEventDispatcher::awake,
@@ -43,7 +43,8 @@ class PassCounter : public QObject {
       // A click on Start that would arrive right behind the close.
       QCoreApplication::postEvent(&form_, new QCloseEvent);
       QMetaObject::invokeMethod(
-          form_.cmdRun, [] { std::printf("start clicked\n"); }, Qt::QueuedConnection);
+          form_.findChild<QPushButton*>(QStringLiteral("cmdRun")), [] { std::printf("start clicked\n"); },
+          Qt::QueuedConnection);
       std::printf("close queued\n");
     }
     std::fflush(stdout);
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   app::Form1Window form(&NoMusic);
   PassCounter counter(form);
   form.show();
-  QTimer::singleShot(0, &form, [&form] { form.cmdRun->click(); });
+  QTimer::singleShot(0, &form, [&form] { form.findChild<QPushButton*>(QStringLiteral("cmdRun"))->click(); });
   QApplication::exec();
   std::printf("event loop returned\n");
   return 3;

@@ -1,5 +1,7 @@
-// The window on the headless platform: its design, its handlers, the keyboard focus and
-// how Start, Pause, the pace options, Escape and closing drive the run loop.
+// The desktop window's own wiring on the headless platform: the controls built as designed,
+// each control and key reaching its handler in the window's logic, what the logic asks
+// shown on screen (buttons, focus, frames), the picture repainted after the window system
+// lost it, and closing ending the program. What the handlers do is tested in tests/form.
 
 #include <gtest/gtest.h>
 
@@ -50,9 +52,9 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
     QString caption;
   };
   const Control controls[] = {
-      {form.Front, ToQRect(design::kFront), {}},         {form.optPlod, ToQRect(design::kOptPlod), "Plod"},
-      {form.optWalk, ToQRect(design::kOptWalk), "Walk"}, {form.optRun, ToQRect(design::kOptRun), "Run"},
-      {form.cmdRun, ToQRect(design::kCmdRun), "&Start"}, {form.cmdStop, ToQRect(design::kCmdStop), "&Pause"},
+      {f.Front, ToQRect(design::kFront), {}},         {f.optPlod, ToQRect(design::kOptPlod), "Plod"},
+      {f.optWalk, ToQRect(design::kOptWalk), "Walk"}, {f.optRun, ToQRect(design::kOptRun), "Run"},
+      {f.cmdRun, ToQRect(design::kCmdRun), "&Start"}, {f.cmdStop, ToQRect(design::kCmdStop), "&Pause"},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -71,19 +73,19 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
   EXPECT_EQ(form.logic.picPlayer.Image().height, design::kSheetHeight);
   EXPECT_EQ(form.logic.picTile[0].Image().width, design::kTileSize);
   EXPECT_EQ(form.logic.picTile[0].Image().height, design::kTileSize);
-  EXPECT_TRUE(form.optWalk->isChecked());
-  EXPECT_FALSE(form.optRun->isChecked());
-  EXPECT_FALSE(form.optPlod->isChecked());
-  EXPECT_TRUE(form.cmdRun->isEnabled());
-  EXPECT_TRUE(form.cmdStop->isEnabled());
+  EXPECT_TRUE(f.optWalk->isChecked());
+  EXPECT_FALSE(f.optRun->isChecked());
+  EXPECT_FALSE(f.optPlod->isChecked());
+  EXPECT_TRUE(f.cmdRun->isEnabled());
+  EXPECT_TRUE(f.cmdStop->isEnabled());
   EXPECT_TRUE(ViewIsAllWhite(form));  // blank until Start
 }
 
 TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   Fixture f;
   app::Form1Window& form = f.form;
-  EXPECT_EQ(QApplication::focusWidget(), form.Front);
-  const std::vector<QWidget*> order = {form.cmdRun, form.cmdStop, form.optWalk, form.Front};
+  EXPECT_EQ(QApplication::focusWidget(), f.Front);
+  const std::vector<QWidget*> order = {f.cmdRun, f.cmdStop, f.optWalk, f.Front};
   QWidget* nobody = nullptr;  // key events to whatever has the focus
   for (QWidget* expected : order) {
     QTest::keyClick(nobody, Qt::Key_Tab);
@@ -91,52 +93,22 @@ TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   }
 }
 
-TEST(Form1Load, OpensAndPlaysTheTuneThenSetsUp) {
-  Fixture f;
-  EXPECT_EQ(MusicLog(), (std::vector<std::string>{"open tune.mid type sequencer alias tune", "play tune"}));
-  const game::GameState& s = f.state;
-  EXPECT_EQ(f.form.logic.Speed, 10);
-  EXPECT_EQ(s.MoveDelay, 10);
-  EXPECT_EQ(f.form.logic.Back.ScaleWidth(), static_cast<float>(design::kFront.width));
-  EXPECT_EQ(f.form.logic.Back.ScaleHeight(), static_cast<float>(design::kFront.height));
-  EXPECT_EQ(s.BackDC, f.form.logic.Back.hDC());
-  EXPECT_EQ(s.FrontDC, f.form.logic.Front.hDC());
-  EXPECT_EQ(s.PlayerDC, f.form.logic.picPlayer.hDC());
-  EXPECT_EQ(s.TileDC, f.form.logic.picTile[0].hDC());
-  EXPECT_NE(s.BackDC, 0);
-  EXPECT_EQ(s.TileWidth, design::kTileSize);
-  EXPECT_EQ(s.TileHeight, design::kTileSize);
-  EXPECT_EQ(s.PlayerX, 0.0f);
-  EXPECT_EQ(s.PlayerY, 0.0f);
-  EXPECT_FALSE(f.form.logic.Running);
-  EXPECT_TRUE(ViewIsAllWhite(f.form));  // loading runs no pass of the loop
-}
-
-TEST(Form1Buttons, StartAndPauseSwapTheButtonsAndDrive) {
+TEST(Form1Wiring, StartAndPauseReachTheirHandlersAndTheButtonsShowIt) {
   Fixture f;
   app::Form1Window& form = f.form;
   bool sawRunning = false;
   f.DuringLoop([&] {
     sawRunning = form.logic.Running && f.InStart();
-    EXPECT_FALSE(form.cmdRun->isEnabled());
-    EXPECT_TRUE(form.cmdStop->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), form.Front);
+    EXPECT_FALSE(f.cmdRun->isEnabled());
+    EXPECT_TRUE(f.cmdStop->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), f.Front);
   });
   EXPECT_TRUE(sawRunning);
   EXPECT_FALSE(form.logic.Running);
   EXPECT_FALSE(f.InStart());
-  EXPECT_TRUE(form.cmdRun->isEnabled());
-  EXPECT_FALSE(form.cmdStop->isEnabled());
+  EXPECT_TRUE(f.cmdRun->isEnabled());
+  EXPECT_FALSE(f.cmdStop->isEnabled());
   EXPECT_FALSE(ViewIsAllWhite(form));  // frames were drawn
-}
-
-TEST(Form1Buttons, PauseBeforeAnyStartOnlySwapsTheButtons) {
-  Fixture f;
-  QTest::mouseClick(f.form.cmdStop, Qt::LeftButton);
-  EXPECT_FALSE(f.form.logic.Running);
-  EXPECT_TRUE(f.form.cmdRun->isEnabled());
-  EXPECT_FALSE(f.form.cmdStop->isEnabled());
-  EXPECT_TRUE(ViewIsAllWhite(f.form));
 }
 
 TEST(Form1Buttons, AccessKeysPressStartAndPause) {
@@ -154,73 +126,52 @@ TEST(Form1Buttons, AccessKeysPressStartAndPause) {
   poll.start(10);
   QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
   EXPECT_TRUE(Fixture::WaitUntil([&] { return sawLoop && !f.InStart(); }));
-  EXPECT_TRUE(form.cmdRun->isEnabled());
-  EXPECT_FALSE(form.cmdStop->isEnabled());
+  EXPECT_TRUE(f.cmdRun->isEnabled());
+  EXPECT_FALSE(f.cmdStop->isEnabled());
 }
 
-TEST(Form1Options, ChosenWhileStoppedStoresThePaceAndDrawsNothing) {
+TEST(Form1Wiring, EachOptionReachesItsHandler) {
   Fixture f;
   app::Form1Window& form = f.form;
   struct Case {
     QRadioButton* option;
     std::int16_t delay;
   };
-  const Case cases[] = {{form.optRun, 1}, {form.optPlod, 20}, {form.optWalk, 10}};
+  const Case cases[] = {{f.optRun, 1}, {f.optPlod, 20}, {f.optWalk, 10}};
   for (const Case& c : cases) {
     ChooseOption(c.option);
     EXPECT_EQ(form.logic.Speed, c.delay);
     EXPECT_EQ(f.state.MoveDelay, c.delay);
-    EXPECT_EQ(QApplication::focusWidget(), form.Front);
+    EXPECT_EQ(QApplication::focusWidget(), f.Front);
   }
   EXPECT_FALSE(form.logic.Running);
   EXPECT_TRUE(ViewIsAllWhite(form));
 }
 
-TEST(Form1Options, ChosenWhileRunningApplyAtOnceAndNestingStaysBounded) {
-  Fixture f;
-  app::Form1Window& form = f.form;
-  f.DuringLoop([&] {
-    f.state.PlayerX = 40.0f;
-    f.state.Direction = game::kFacingRight;
-    ChooseOption(form.optPlod);  // returns: the loop below goes on
-    EXPECT_EQ(f.state.MoveDelay, 20);
-    EXPECT_TRUE(form.logic.Running);
-    EXPECT_EQ(QApplication::focusWidget(), form.Front);
-    EXPECT_EQ(f.state.PlayerX, 40.0f);
-    EXPECT_EQ(f.state.Direction, game::kFacingRight);
-    // Thousands of choices: each returns at once, none stacks another loop.
-    QRadioButton* options[] = {form.optRun, form.optWalk, form.optPlod};
-    for (int i = 0; i < 3000; ++i) ChooseOption(options[i % 3]);
-    EXPECT_EQ(f.state.MoveDelay, 20);
-    EXPECT_TRUE(f.InStart());
-  });
-  EXPECT_FALSE(f.InStart());
-}
-
 TEST(Form1Keys, ViewKeepsTheKeyTable) {
   Fixture f;
   app::Form1Window& form = f.form;
-  QTest::keyPress(form.Front, Qt::Key_Right);
+  QTest::keyPress(f.Front, Qt::Key_Right);
   EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
   // An auto-repeat release is not the key coming up.
   QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
-  QApplication::sendEvent(form.Front, &repeatRelease);
+  QApplication::sendEvent(f.Front, &repeatRelease);
   EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
-  QTest::keyRelease(form.Front, Qt::Key_Right);
+  QTest::keyRelease(f.Front, Qt::Key_Right);
   EXPECT_FALSE(form.logic.Keys.IsHeld(game::kKeyRight));
 
   const std::pair<Qt::Key, int> codes[] = {
       {Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Up, 38}, {Qt::Key_Down, 40}, {Qt::Key_A, 65}};
   for (const auto& [key, code] : codes) {
-    QTest::keyPress(form.Front, key);
+    QTest::keyPress(f.Front, key);
     EXPECT_TRUE(form.logic.Keys.IsHeld(code)) << code;
-    QTest::keyRelease(form.Front, key);
+    QTest::keyRelease(f.Front, key);
     EXPECT_FALSE(form.logic.Keys.IsHeld(code)) << code;
   }
   // A key without a code (a function key) is not recorded at all.
-  QTest::keyPress(form.Front, Qt::Key_F1);
+  QTest::keyPress(f.Front, Qt::Key_F1);
   EXPECT_EQ(form.logic.Keys, game::KeyTable{});
-  QTest::keyRelease(form.Front, Qt::Key_F1);
+  QTest::keyRelease(f.Front, Qt::Key_F1);
 }
 
 TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocusDoesNot) {
@@ -229,10 +180,10 @@ TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocus
   QWidget* focused = nullptr;  // keys go wherever the focus is
   // Focus moving to a control of the window: the key comes up there, unseen by the view.
   QTest::keyPress(focused, Qt::Key_Right);
-  form.cmdRun->setFocus();
+  f.cmdRun->setFocus();
   QTest::keyRelease(focused, Qt::Key_Right);
   EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyRight));
-  form.Front->setFocus();
+  f.Front->setFocus();
 
   // Another window taking the keyboard: every key of the table comes up.
   QTest::keyPress(focused, Qt::Key_Down);
@@ -247,67 +198,8 @@ TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocus
   // Back on the window, keys are recorded as before.
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  QTest::keyPress(form.Front, Qt::Key_Left);
+  QTest::keyPress(f.Front, Qt::Key_Left);
   EXPECT_TRUE(form.logic.Keys.IsHeld(game::kKeyLeft));
-}
-
-TEST(Form1Keys, HeldArrowRightAfterStartMovesAndTurns) {
-  Fixture f;
-  QWidget* focused = nullptr;  // keys go wherever the focus is: Start left it on the view
-  const bool ran = f.ScriptInLoop({
-      {[] { return true; }, [&] { QTest::keyPress(focused, Qt::Key_Right); }},
-      {[&] { return f.state.PlayerX >= 5.0f; },
-       [&] {
-         EXPECT_EQ(f.state.Direction, game::kFacingRight);
-         QTest::keyRelease(focused, Qt::Key_Right);
-       }},
-      {[&] { return !f.state.Moving; }, [&] { EXPECT_EQ(f.state.Frame, 0); }},
-  });
-  EXPECT_TRUE(ran);
-}
-
-TEST(Form1Keys, EscapeHeldAtStartRunsExactlyOnePass) {
-  Fixture f;
-  app::Form1Window& form = f.form;
-  QTest::keyPress(form.Front, Qt::Key_Escape);  // down on the view, not yet up
-  int paints = 0;
-  struct PaintCounter : QObject {
-    int& count;
-    explicit PaintCounter(int& c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++count;
-      return false;
-    }
-  } counter(paints);
-  form.Front->installEventFilter(&counter);
-  QTest::mouseClick(form.cmdRun, Qt::LeftButton);
-  form.Front->removeEventFilter(&counter);
-  EXPECT_EQ(paints, 1);
-  EXPECT_FALSE(form.logic.Running);
-  EXPECT_FALSE(form.cmdRun->isEnabled());  // Escape leaves the buttons alone
-  EXPECT_TRUE(form.cmdStop->isEnabled());
-  EXPECT_FALSE(ViewIsAllWhite(form));
-}
-
-TEST(Form1Keys, EscapeDuringTheLoopStopsItThenPauseAndStartResume) {
-  Fixture f;
-  app::Form1Window& form = f.form;
-  QTimer::singleShot(0, &form, [&] {
-    f.state.PlayerX = 30.0f;
-    f.state.Direction = game::kFacingLeft;
-    QTest::keyClick(form.Front, Qt::Key_Escape);
-    QTest::keyPress(form.Front, Qt::Key_Escape);
-  });
-  QTest::mouseClick(form.cmdRun, Qt::LeftButton);  // returns once Escape ended the loop
-  EXPECT_FALSE(form.logic.Running);
-  EXPECT_FALSE(form.cmdRun->isEnabled());
-  QTest::keyRelease(form.Front, Qt::Key_Escape);
-  QTest::mouseClick(form.cmdStop, Qt::LeftButton);
-  ASSERT_TRUE(form.cmdRun->isEnabled());
-  f.DuringLoop([&] {
-    EXPECT_EQ(f.state.PlayerX, 30.0f);
-    EXPECT_EQ(f.state.Direction, game::kFacingLeft);
-  });
 }
 
 // Counts the paints of a widget and the passes of the run loop (each pass ends by
@@ -334,7 +226,7 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
   Fixture f;
   app::Form1Window& form = f.form;
   FakeClock clock(5000);  // moves only when told
-  PaintsAndPasses count(form.Front);
+  PaintsAndPasses count(f.Front);
   int paints = 0;  // paints when a step began
   int passes = 0;  // passes when a step began
   render::PixelImage shown;
@@ -375,15 +267,15 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
        [&] {
          EXPECT_EQ(count.paints, paints + 1);
          mark();
-         ChooseOption(form.optRun);  // a fresh set-up: the next pass presents again
+         ChooseOption(f.optRun);  // a fresh set-up: the next pass presents again
        }},
       {passesGoneBy(3),
        [&] {
          // The option's own refresh, then the present after the set-up: the whole view.
          EXPECT_EQ(count.paints, paints + 2);
-         EXPECT_EQ(count.painted, form.Front->rect());
+         EXPECT_EQ(count.painted, f.Front->rect());
          f.state.PlayerX = 10.0f;
-         QTest::keyPress(form.Front, Qt::Key_Right);
+         QTest::keyPress(f.Front, Qt::Key_Right);
          clock.Advance(500);
          mark();
        }},
@@ -392,7 +284,7 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
          // The step moved the player, turned it and flipped its walk frame: one present.
          EXPECT_EQ(f.state.Frame, 1);
          EXPECT_EQ(count.paints, paints + 1);
-         QTest::keyRelease(form.Front, Qt::Key_Right);
+         QTest::keyRelease(f.Front, Qt::Key_Right);
          mark();
        }},
       {passesGoneBy(3),

@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/MciDevices.h"
+#include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 #include "support/DiagnosticsCapture.h"
 
 namespace {
 
-using audio::MciVerb;
 using namespace audiotest;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
@@ -78,13 +77,13 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
       {folder + "/tune.mid",
        {folder + "/tune.mid: opened " + folder + "/tune.mid, " + Seconds(MelodyFile({60, 62})) + " long"}},
   };
-  audio::MciDevices devices([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
+  audio::MediaControl tunes([](const std::vector<std::uint8_t>&, const audio::MidiFileInfo&) {
     return std::make_unique<QuietPlayer>();
   });
   for (const Case& c : cases) {
     DiagnosticsCapture diagnostics;
-    devices.Execute({MciVerb::kOpen, c.file, "tune"});
-    devices.Execute({MciVerb::kCloseAll, "", ""});
+    tunes.Send("open " + c.file + " type sequencer alias tune");
+    tunes.Send("close tune");
     EXPECT_EQ(diagnostics.Lines(), c.said) << c.file;
   }
 
@@ -94,7 +93,7 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
   std::filesystem::create_directory(dir / "here" / "tune.mid");
   std::filesystem::current_path(dir / "here");
   DiagnosticsCapture diagnostics;
-  devices.Execute({MciVerb::kOpen, "tune.mid", "tune"});
+  tunes.Send("open tune.mid type sequencer alias tune");
   std::filesystem::current_path(previous);
   const std::filesystem::path beside =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tune.mid";
@@ -106,12 +105,12 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
 
 // The lines a sequencer's worker says for `tune`, from Play() until its run has ended;
 // `during` may act on the sequencer once the tune has started.
-Lines WorkerSays(const Bytes& tune, const audio::SequencerOptions& options,
-                 const std::function<void(audio::Sequencer&)>& during = {}) {
+Lines WorkerSays(const Bytes& tune, const platform::SequencerOptions& options,
+                 const std::function<void(platform::Sequencer&)>& during = {}) {
   DiagnosticsCapture diagnostics;
   const auto ended = [](const std::string& line) { return line.rfind("tune started", 0) != 0; };
   {
-    audio::Sequencer sequencer(tune, audio::CheckMidiFile(tune).info, options);
+    platform::Sequencer sequencer(tune, audio::CheckMidiFile(tune).info, options);
     EXPECT_TRUE(sequencer.Play());
     if (during) {
       EXPECT_TRUE(diagnostics.WaitFor([](const std::string& line) { return line == "tune started"; }, 10s));
@@ -126,16 +125,16 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
   TempDir dir;
   const Bytes note = MelodyFile({60}, 96);                      // a fifth of a second
   const Bytes longTune = MelodyFile(std::vector<int>(40, 67));  // twenty seconds
-  audio::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
+  platform::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
   missingSoundFont.soundFont = (dir / "missing.sf2").string();
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
-  audio::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
+  platform::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
   brokenSoundFont.soundFont = (dir / "garbage.sf2").string();
   struct Case {
     const char* what;
     Bytes tune;
-    audio::SequencerOptions options;
-    std::function<void(audio::Sequencer&)> during;
+    platform::SequencerOptions options;
+    std::function<void(platform::Sequencer&)> during;
     Lines said;
   };
   const Case cases[] = {
@@ -162,7 +161,7 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
       {"stopped",
        longTune,
        RealTimeWav(dir / "out.wav"),
-       [](audio::Sequencer& sequencer) { sequencer.Stop(); },
+       [](platform::Sequencer& sequencer) { sequencer.Stop(); },
        {"tune started", "tune stopped"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WorkerSays(c.tune, c.options, c.during), c.said) << c.what;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form/Form1.h"
@@ -222,6 +223,87 @@ TEST_F(Form1Test, ClosingDuringTheLoopClosesTheTuneAndEndsAtOnce) {
   EXPECT_EQ(Since(start), (Lines{"disable cmdRun", "enable cmdStop", "focus Front", "refresh view", "events",
                                  "events", "music close tune", "end"}));
   EXPECT_FALSE(form_.Running);
+}
+
+TEST_F(Form1Test, OpeningLoadsThenShowsTheViewAndFocusesIt) {
+  form_.Open();
+  EXPECT_EQ(Log(), (Lines{"music open tune.mid type sequencer alias tune", "music play tune", "refresh view",
+                          "focus Front"}));
+  EXPECT_EQ(state_.MoveDelay, design::kWalkDelay);
+}
+
+TEST_F(Form1Test, EachControlsClickReachesItsHandler) {
+  form_.Open();
+  struct Case {
+    Control control;
+    Lines asked;  // with Pause pressed from the first pass of a loop Start enters
+  };
+  const Case cases[] = {
+      {Control::kCmdStop, {"enable cmdRun", "disable cmdStop"}},
+      {Control::kCmdRun,
+       {"disable cmdRun", "enable cmdStop", "focus Front", "refresh view", "events", "enable cmdRun",
+        "disable cmdStop"}},
+      {Control::kOptWalk, {"refresh view", "focus Front"}},
+      {Control::kOptRun, {"refresh view", "focus Front"}},
+      {Control::kOptPlod, {"refresh view", "focus Front"}},
+      {Control::kFront, {}},
+  };
+  shell_.onEvents = [&](int) { form_.cmdStop_Click(); };
+  for (const Case& c : cases) {
+    const std::size_t start = Log().size();
+    form_.Click(c.control);
+    EXPECT_EQ(Since(start), c.asked) << NameOf(c.control);
+  }
+}
+
+TEST(KeyCodeOf, NamesOfBothShellsGiveTheSameCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"Escape", 27},
+      {"Esc", 27},
+      {"ArrowLeft", 37},
+      {"Left", 37},
+      {"ArrowUp", 38},
+      {"Up", 38},
+      {"ArrowRight", 39},
+      {"Right", 39},
+      {"ArrowDown", 40},
+      {"Down", 40},
+      {"KeyA", 65},
+      {"A", 65},
+      {"KeyZ", 90},
+      {"Z", 90},
+      {"Digit0", 48},
+      {"0", 48},
+      {"Digit9", 57},
+      {"9", 57},
+      // Keys the table has no code for.
+      {"", -1},
+      {"F1", -1},
+      {"a", -1},
+      {"Keya", -1},
+      {"KeyAB", -1},
+      {"Space", -1},
+      {"Shift", -1},
+      {"Digit", -1},
+      {"Numpad1", -1},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(form::KeyCodeOf(name), code) << name;
+}
+
+TEST_F(Form1Test, KeysWithoutACodeAreNotRecorded) {
+  form_.Key(-1, true);
+  EXPECT_EQ(form_.Keys, game::KeyTable{});
+  form_.Key(game::kKeyUp, true);
+  EXPECT_TRUE(form_.Keys.IsHeld(game::kKeyUp));
+  form_.Key(game::kKeyUp, false);
+  EXPECT_EQ(form_.Keys, game::KeyTable{});
+}
+
+TEST_F(Form1Test, CloseUnloads) {
+  form_.Open();
+  const std::size_t start = Log().size();
+  EXPECT_THROW(form_.Close(), Ended);
+  EXPECT_EQ(Since(start), (Lines{"music close tune", "end"}));
 }
 
 }  // namespace

@@ -43,12 +43,16 @@ TEST(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
   bool running = true;
   int passes = 0;
   stages.onEvents = [&] {
-    EXPECT_TRUE(loop.IsRunning());
     if (++passes == 3) running = false;
   };
   loop.Run(stages, running);
   EXPECT_EQ(stages.log, "SKADEKADEKADE");
-  EXPECT_FALSE(loop.IsRunning());
+  // Once it has ended, the loop runs again in full.
+  running = true;
+  passes = 0;
+  stages.log.clear();
+  loop.Run(stages, running);
+  EXPECT_EQ(stages.log, "SKADEKADEKADE");
 }
 
 TEST(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {

@@ -13,10 +13,7 @@ import unittest
 
 PROBE = os.environ.get("VARLO_TUNE_PROBE", "")
 TUNE = os.environ.get("VARLO_TUNE", "")
-FILE_NOT_FOUND = 32  # audio::MciError::kFileNotFound
-FILE_UNREADABLE = 33
-FILE_TOO_LARGE = 34
-NOT_MIDI_FILE = 35
+NO_TUNE = 4  # audio::MciError::kNoTune: the diagnostics say why
 NOBODY = "65534"  # an unprivileged user, for whom a file without read permission is unreadable
 
 
@@ -50,7 +47,7 @@ class TuneLookup(unittest.TestCase):
         return path
 
     def test_each_place_wins_over_the_ones_after_it(self):
-        self.assertEqual(probe(self.program, self.cwd), (os.path.join(self.cwd, "tune.mid"), FILE_NOT_FOUND))
+        self.assertEqual(probe(self.program, self.cwd), (os.path.join(self.cwd, "tune.mid"), NO_TUNE))
         for folder in (self.data, self.bin, self.cwd):
             expected = self.place(folder)
             self.assertEqual(probe(self.program, self.cwd), (expected, 0), folder)
@@ -91,8 +88,8 @@ class TuneLookup(unittest.TestCase):
             ("link to nowhere", lambda p: os.symlink("nowhere.mid", p), beside, 0),
             # Read: this is the tune, good or not.
             ("link to a tune", lambda p: os.symlink(beside, p), here, 0),
-            ("not a MIDI file", not_midi, here, NOT_MIDI_FILE),
-            ("too large", too_large, here, FILE_TOO_LARGE),
+            ("not a MIDI file", not_midi, here, NO_TUNE),
+            ("too large", too_large, here, NO_TUNE),
             ("a tune", lambda p: shutil.copy(TUNE, p), here, 0),
         ]
         for name, make, expected_path, expected_code in cases:
@@ -113,7 +110,7 @@ class TuneLookup(unittest.TestCase):
             os.chmod(os.path.join(folder, "tune.mid"), 0)
         self.assertEqual(probe(self.program, self.cwd, as_nobody=True), (expected, 0))
         os.remove(expected)
-        self.assertEqual(probe(self.program, self.cwd, as_nobody=True)[1], FILE_UNREADABLE)
+        self.assertEqual(probe(self.program, self.cwd, as_nobody=True)[1], NO_TUNE)
 
 
 if __name__ == "__main__":

@@ -8,13 +8,12 @@
 #include <cstdio>
 
 #include "audio/Mci.h"
-#include "audio/MciDevices.h"
 #include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 
 int main() {
-  audio::UseTunePlayers(audio::SequencerPlayers());
+  audio::UseTunePlayers(platform::SequencerPlayers());
   const std::filesystem::path found =
       audio::FindMediaFile("tune.mid", audio::BareNameSearchDirs(), audio::kMaxMidiFileBytes).path;
   const std::uint32_t opened =

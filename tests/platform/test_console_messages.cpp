@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ConsoleMessages.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ErrorOutput.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FirstPaint.h"
+#include "platform/Window.h"
 
 namespace {
 

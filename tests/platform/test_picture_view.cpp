@@ -68,9 +68,8 @@ TEST(PictureView, KeysComeUpAsTheKeysTheyWentDownAs) {
     platform::PictureView view(surface, nullptr);
     std::vector<int> downs;
     std::vector<int> ups;
-    QObject::connect(&view, &platform::PictureView::KeyDown,
-                     [&downs](int code, int) { downs.push_back(code); });
-    QObject::connect(&view, &platform::PictureView::KeyUp, [&ups](int code, int) { ups.push_back(code); });
+    QObject::connect(&view, &platform::PictureView::Key,
+                     [&downs, &ups](int code, bool down) { (down ? downs : ups).push_back(code); });
     for (const KeyEvent& e : c.events) {
       QKeyEvent event(e.type, e.qtKey, Qt::NoModifier, e.scanCode, 0, 0, QString(), e.autoRepeat);
       QCoreApplication::sendEvent(&view, &event);

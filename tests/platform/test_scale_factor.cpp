@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ScaleFactor.h"
+#include "platform/Display.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "audio/Sequencer.h"
+#include "platform/Sequencer.h"
 #include "support/MidiFiles.h"
 
-namespace audio {
+namespace platform {
 
 // Lets test failures name the outcome instead of dumping its bytes.
 inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
@@ -30,7 +30,7 @@ inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
   *out << kNames[static_cast<int>(outcome)];
 }
 
-}  // namespace audio
+}  // namespace platform
 
 namespace audiotest {
 
@@ -92,10 +92,10 @@ inline Wav ReadWav(const std::filesystem::path& path) {
 
 // FluidSynth's file driver: the tune written to a WAV file at playback speed, driven as the
 // sound device is.
-class RealTimeWavOutput : public audio::AudioDeviceOutput {
+class RealTimeWavOutput : public platform::AudioDeviceOutput {
  public:
   explicit RealTimeWavOutput(std::string path) : path_(std::move(path)) {}
-  bool Configure(const audio::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
+  bool Configure(const platform::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
     return AudioDeviceOutput::Configure(fs, settings) &&
            fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK &&
            fs.fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
@@ -109,30 +109,30 @@ class RealTimeWavOutput : public audio::AudioDeviceOutput {
 
 // The tune rendered into a WAV file block by block, as fast as the synthesizer goes, with
 // the player timed by the samples made. Calls FluidSynth directly (tests link it).
-class FastWavOutput : public audio::SoundOutput {
+class FastWavOutput : public platform::SoundOutput {
  public:
   explicit FastWavOutput(std::string path) : path_(std::move(path)) {}
-  bool Configure(const audio::FluidSynthLibrary&, fluid_settings_t* settings) const override {
+  bool Configure(const platform::FluidSynthLibrary&, fluid_settings_t* settings) const override {
     return fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
            fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK &&
            fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK &&
            fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
   }
-  audio::PlaybackOutcome Play(audio::PlayerRun& run) const override {
+  platform::PlaybackOutcome Play(platform::PlayerRun& run) const override {
     fluid_file_renderer_t* renderer = new_fluid_file_renderer(run.synth);
-    if (renderer == nullptr) return audio::PlaybackOutcome::kNoAudioOutput;
+    if (renderer == nullptr) return platform::PlaybackOutcome::kNoAudioOutput;
     double sampleRate = 44100.0;
     int blockFrames = 64;
     fluid_settings_getnum(run.settings, "synth.sample-rate", &sampleRate);
     fluid_settings_getint(run.settings, "audio.period-size", &blockFrames);
-    audio::PlaybackOutcome outcome = audio::PlaybackOutcome::kSetupFailed;
+    platform::PlaybackOutcome outcome = platform::PlaybackOutcome::kSetupFailed;
     Starting();
     if (fluid_player_play(run.player) == FLUID_OK) {
       for (std::int64_t blocks = 0;; ++blocks) {
         outcome = run.Check(static_cast<double>(blocks) * blockFrames / sampleRate);
-        if (outcome != audio::PlaybackOutcome::kRunning) break;
+        if (outcome != platform::PlaybackOutcome::kRunning) break;
         if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
-          outcome = audio::PlaybackOutcome::kNoAudioOutput;
+          outcome = platform::PlaybackOutcome::kNoAudioOutput;
           break;
         }
       }
@@ -153,14 +153,14 @@ class FastWavOutput : public audio::SoundOutput {
 
 // Options for a sequencer that writes its sound to a WAV file: as fast as it can, or at
 // playback speed.
-inline audio::SequencerOptions FastWav(const std::filesystem::path& path) {
-  audio::SequencerOptions options;
+inline platform::SequencerOptions FastWav(const std::filesystem::path& path) {
+  platform::SequencerOptions options;
   options.output = std::make_shared<FastWavOutput>(path.string());
   return options;
 }
 
-inline audio::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
-  audio::SequencerOptions options;
+inline platform::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
+  platform::SequencerOptions options;
   options.output = std::make_shared<RealTimeWavOutput>(path.string());
   return options;
 }
@@ -170,8 +170,8 @@ inline audio::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
 class RunLog {
  public:
   // `options` with their runs reported here (and not in the diagnostics).
-  audio::SequencerOptions Options(audio::SequencerOptions options) const {
-    options.ended = [record = record_](audio::PlaybackOutcome outcome, const std::string&) {
+  platform::SequencerOptions Options(platform::SequencerOptions options) const {
+    options.ended = [record = record_](platform::PlaybackOutcome outcome, const std::string&) {
       {
         std::lock_guard lock(record->mutex);
         record->ends.push_back(outcome);
@@ -181,10 +181,10 @@ class RunLog {
     return options;
   }
 
-  // Players as the program's (audio::SequencerPlayers), with their runs reported here and
+  // Players as the program's (platform::SequencerPlayers), with their runs reported here and
   // each run started counted.
-  audio::TunePlayerFactory Players(audio::SequencerOptions options = {}) const {
-    return [record = record_, players = audio::SequencerPlayers(Options(std::move(options)))](
+  audio::TunePlayerFactory Players(platform::SequencerOptions options = {}) const {
+    return [record = record_, players = platform::SequencerPlayers(Options(std::move(options)))](
                std::vector<std::uint8_t> tune,
                const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
       return std::make_unique<Counted>(players(std::move(tune), info), record);
@@ -192,7 +192,7 @@ class RunLog {
   }
 
   // The next run's end not yet taken, waiting up to `timeout` for it.
-  std::optional<audio::PlaybackOutcome> NextEnd(std::chrono::milliseconds timeout) {
+  std::optional<platform::PlaybackOutcome> NextEnd(std::chrono::milliseconds timeout) {
     std::unique_lock lock(record_->mutex);
     if (!record_->changed.wait_for(lock, timeout, [this] { return record_->ends.size() > taken_; }))
       return std::nullopt;
@@ -210,7 +210,7 @@ class RunLog {
   struct Record {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<audio::PlaybackOutcome> ends;
+    std::vector<platform::PlaybackOutcome> ends;
     std::size_t started = 0;
   };
   // A player that counts the runs it starts.

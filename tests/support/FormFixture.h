@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -27,12 +28,19 @@ inline std::uint32_t RecordMusic(const char* command, char*, std::uint32_t, std:
 
 class FormFixture {
  public:
-  FormFixture() : form((MusicLog().clear(), &RecordMusic), state) {
+  FormFixture()
+      : form((MusicLog().clear(), &RecordMusic), state),
+        Front(Find<QWidget>("Front")),
+        cmdRun(Find<QPushButton>("cmdRun")),
+        cmdStop(Find<QPushButton>("cmdStop")),
+        optWalk(Find<QRadioButton>("optWalk")),
+        optRun(Find<QRadioButton>("optRun")),
+        optPlod(Find<QRadioButton>("optPlod")) {
     // A click runs the button's `released`, then its `clicked` connections in the order
     // they were made: the window's own handler first, so the one made here runs once the
     // Start handler, and the run loop with it, has returned.
-    QObject::connect(form.cmdRun, &QAbstractButton::released, &form, [this] { ++startDepth_; });
-    QObject::connect(form.cmdRun, &QAbstractButton::clicked, &form, [this] { --startDepth_; });
+    QObject::connect(cmdRun, &QAbstractButton::released, &form, [this] { ++startDepth_; });
+    QObject::connect(cmdRun, &QAbstractButton::clicked, &form, [this] { --startDepth_; });
     form.show();
     form.activateWindow();
     (void)QTest::qWaitForWindowActive(&form);
@@ -46,9 +54,9 @@ class FormFixture {
   void DuringLoop(const std::function<void()>& body) {
     QTimer::singleShot(0, &form, [this, body] {
       body();
-      if (form.logic.Running) QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+      if (form.logic.Running) QTest::mouseClick(cmdStop, Qt::LeftButton);
     });
-    QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+    QTest::mouseClick(cmdRun, Qt::LeftButton);
   }
 
   // A step of a script run inside the loop: when `ready` holds, `act` runs once and the
@@ -69,12 +77,12 @@ class FormFixture {
       while (next < steps.size() && steps[next].ready()) steps[next++].act();
       if ((next == steps.size() || elapsed.elapsed() > timeoutMs) && form.logic.Running) {
         poll.stop();
-        QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+        QTest::mouseClick(cmdStop, Qt::LeftButton);
       }
     });
     elapsed.start();
     poll.start(1);
-    QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+    QTest::mouseClick(cmdRun, Qt::LeftButton);
     return next == steps.size();
   }
 
@@ -91,7 +99,19 @@ class FormFixture {
 
   game::GameState state;
   app::Form1Window form;
+  // The window's controls, found by their designed names.
+  QWidget* Front;
+  QPushButton* cmdRun;
+  QPushButton* cmdStop;
+  QRadioButton* optWalk;
+  QRadioButton* optRun;
+  QRadioButton* optPlod;
 
  private:
+  template <typename Control>
+  Control* Find(const char* name) const {
+    return form.findChild<Control*>(QString::fromLatin1(name));
+  }
+
   int startDepth_ = 0;
 };

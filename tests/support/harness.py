@@ -2,6 +2,7 @@
 xdotool for the mouse and keyboard, and python3-xlib for captures and closing."""
 
 import array
+import io
 import os
 import random
 import shutil
@@ -12,6 +13,7 @@ import time
 import unittest
 
 import design
+from PIL import Image
 from Xlib import X, display as xdisplay, protocol
 
 VARLO = os.environ.get("VARLO_BIN", "")
@@ -81,19 +83,16 @@ class Still:
         return not self.waiting_for_move and now - self.since >= self.quiet
 
 
-def read_bmp(path):
-    """A 24-bit bottom-up bitmap as rows of 0xRRGGBB values, top row first."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) // 4 * 4
-    rows = []
-    for y in range(height):
-        base = offset + (height - 1 - y) * stride
-        rows.append([data[base + 3 * x + 2] << 16 | data[base + 3 * x + 1] << 8 | data[base + 3 * x]
-                     for x in range(width)])
-    return rows
+def read_picture(source):
+    """A picture (a BMP, PPM or PNG file, by its path or its bytes) as rows of 0xRRGGBB values,
+    top row first."""
+    with Image.open(io.BytesIO(source) if isinstance(source, bytes) else source) as picture:
+        rgb = picture.convert("RGB")
+        width, height = rgb.size
+        data = rgb.tobytes()
+    stride = 3 * width
+    return [[data[i] << 16 | data[i + 1] << 8 | data[i + 2] for i in range(stride * y, stride * (y + 1), 3)]
+            for y in range(height)]
 
 
 class Xvfb:
@@ -344,8 +343,8 @@ class Scene:
     the committed pictures with the same mask rule the program uses."""
 
     def __init__(self):
-        self.sheet = read_bmp(os.path.join(ASSETS, "sprites.bmp"))
-        self.tile = read_bmp(os.path.join(ASSETS, "tile.bmp"))
+        self.sheet = read_picture(os.path.join(ASSETS, "sprites.bmp"))
+        self.tile = read_picture(os.path.join(ASSETS, "tile.bmp"))
         self.field = [[self.grass(x, y) for x in range(VIEW_SIZE[0])] for y in range(VIEW_SIZE[1])]
 
     def grass(self, x, y):

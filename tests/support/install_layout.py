@@ -8,6 +8,7 @@ APP_ID = os.environ.get("VARLO_APP_ID", "")  # names the desktop entry and the m
 INSTALLED_FILES = {
     "bin/varlo",
     "share/varlo/tune.mid",
+    "share/varlo/tune.sf2",
     f"share/applications/{APP_ID}.desktop",
     f"share/metainfo/{APP_ID}.metainfo.xml",
     "share/icons/hicolor/32x32/apps/varlo.png",

@@ -212,28 +212,6 @@ class SessionDevices:
         self.wire.close()
 
 
-def read_ppm(data):
-    """A binary PPM (P6, 8 bits) as rows of 0xRRGGBB values."""
-    fields = []
-    offset = 0
-    while len(fields) < 4:
-        while data[offset:offset + 1].isspace():
-            offset += 1
-        end = offset
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[offset:end])
-        offset = end
-    offset += 1  # the single whitespace after the maximum value
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        raise ValueError("not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[offset:offset + 3 * width * height]
-    stride = 3 * width
-    return [[pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2] for i in range(stride * row, stride * (row + 1), 3)]
-            for row in range(height)]
-
-
 class Sway:
     """A private headless sway with one output, HEADLESS-1, of `logical_size` at `scale`,
     with its own runtime folder, and the session's devices on its seat."""
@@ -362,7 +340,7 @@ class Sway:
                               capture_output=True, timeout=30)
         if done.returncode != 0:
             raise RuntimeError("grim failed: " + done.stderr.decode(errors="replace"))
-        return read_ppm(done.stdout)
+        return harness.read_picture(done.stdout)
 
     def stop(self):
         """Ends the session (politely, then not) and removes its folders."""

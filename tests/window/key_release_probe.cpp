@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/Form1Window.h"
-#include "platform/X11Keyboard.h"
+#include "platform/Keyboard.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   platform::EnableDetectableAutoRepeat();
   app::Form1Window form(&NoMusic);
   ReleaseLogger logger;
-  form.Front->installEventFilter(&logger);
+  form.findChild<QWidget*>(QStringLiteral("Front"))->installEventFilter(&logger);
   form.show();
   return QApplication::exec();
 }

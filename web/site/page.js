@@ -236,16 +236,15 @@ class VarloPage {
   // program keeps, so a key comes up as the key it went down as whatever the layout does
   // meanwhile; a repeated key-down while a key is held changes nothing there.
   keyboard(event, down) {
-    const shift = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     // The arrows would scroll the page.
     if (event.code.startsWith('Arrow')) event.preventDefault();
-    this.key(down, event.code, shift);
+    this.key(down, event.code);
   }
 
   // A key went down (`down` 1) or up (0), named by its physical key (KeyboardEvent.code):
   // from the keyboard on the view, or a direction of the steering pad.
-  key(down, code, shift) {
-    this.call('PageKey', down, code, shift);
+  key(down, code) {
+    this.call('PageKey', down, code);
   }
 
   // Runs an export of the program. A handler that enters the run loop returns at its first
@@ -507,7 +506,7 @@ function keepOffline() {
   const tune = fetch('tune.mid').then((response) => (response.ok ? response.arrayBuffer() : null), () => null);
   const page = new VarloPage(document.getElementById('Form1'));
   const pad = document.getElementById('pad');
-  new VarloPad(pad, (down, code) => page.key(down, code, 0));
+  new VarloPad(pad, (down, code) => page.key(down, code));
   const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
   page.shown = () => {
     pad.hidden = false;
