@@ -1,7 +1,7 @@
 // A private sound server for the browser tests, as pulse.py is for the window tests:
 // PulseAudio with one null sink, whose monitor is recorded to hear what the browser played.
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pause, waitFor } from './browser.mjs';
@@ -33,6 +33,8 @@ export class PulseServer {
     const path = join(this.runtime, `recording-${this.recordings++}.raw`);
     const recorder = spawn('parec', ['-d', 's.monitor', '--format=s16le', '--channels=2', '--rate=44100', path],
       { env: this.env, stdio: 'ignore' });
+    // The recording starts once the recorder has made its file (slow on a busy machine).
+    await waitFor(() => existsSync(path) || recorder.exitCode !== null, 'the recorder to start', 15000);
     await pause(ms);
     recorder.kill('SIGTERM');
     await new Promise((resolve) => (recorder.exitCode !== null ? resolve() : recorder.once('exit', resolve)));
@@ -40,6 +42,12 @@ export class PulseServer {
     let loudest = 0;
     for (let at = 0; at + 1 < samples.length; at += 2) loudest = Math.max(loudest, Math.abs(samples.readInt16LE(at)));
     return loudest;
+  }
+
+  // How many sound streams are open on the server (a browser's open sound output is one).
+  streams() {
+    const listed = spawnSync('pactl', ['list', 'short', 'sink-inputs'], { env: this.env, encoding: 'utf8' });
+    return listed.stdout.split('\n').filter((line) => line.trim() !== '').length;
   }
 
   stop() {

@@ -138,26 +138,26 @@ class VarloPage {
   }
 }
 
+// The program opens tune.mid by that name, from its working folder, as it starts: the tune
+// fetched alongside it is put there if it has come by then. The window never waits for it;
+// a tune still on its way means silence.
+function putTune(program, tune) {
+  const bytes = tune.take();
+  if (bytes) program.FS.writeFile('tune.mid', bytes);
+}
+
 (function start() {
   const sorry = document.getElementById('noWasm');
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     sorry.hidden = false;
     return;
   }
-  // The program opens tune.mid by that name: it is fetched alongside the program and put
-  // where the program looks, its working folder. A tune that does not load means silence.
-  const tune = fetch('tune.mid').then((response) => (response.ok ? response.arrayBuffer() : null), () => null);
+  const tune = new TuneDownload('tune.mid');
   const page = new VarloPage(document.getElementById('Form1'));
   const program = {
     page,
     music: new VarloMusic(),
-    preRun: [() => {
-      program.addRunDependency('tune.mid');
-      tune.then((bytes) => {
-        if (bytes) program.FS.writeFile('tune.mid', new Uint8Array(bytes));
-        program.removeRunDependency('tune.mid');
-      });
-    }],
+    preRun: [() => putTune(program, tune)],
   };
   const script = document.createElement('script');
   script.src = 'varlo.js';
