@@ -64,6 +64,9 @@ class TuneDownload {
   }
 }
 
+// The longest the music waits for the browser's audio system to come up, ms.
+const OUTPUT_WAIT_MS = 10000;
+
 class VarloMusic {
   constructor() {
     this.tune = null; // the tune's bytes, from the program's play until the tune ends or stops
@@ -88,10 +91,12 @@ class VarloMusic {
     this.tune = tune;
     // The first sound output a page makes holds its main thread while the browser starts its
     // audio system (seconds on a busy machine). Asked for its audio devices now, the browser
-    // starts it in the background, and the output is made once it is up.
+    // starts it in the background, and the output is made once it is up (or, should the
+    // answer never come, after OUTPUT_WAIT_MS).
     if (!this.outputUp) {
       const devices = navigator.mediaDevices?.enumerateDevices?.() ?? Promise.resolve();
-      this.outputUp = devices.catch(() => {}).then(() => { this.outputReady = true; });
+      const late = new Promise((resolve) => { setTimeout(resolve, OUTPUT_WAIT_MS); });
+      this.outputUp = Promise.race([devices.catch(() => {}), late]).then(() => { this.outputReady = true; });
     }
     if (this.gestured) this.start();
   }
