@@ -14,7 +14,13 @@ import { Scene, equalPictures } from '../support/scene.mjs';
 // The most a tune may have, as the build wrote it into the page's music script.
 const TUNE_LIMIT = Number(readFileSync(join(SITE, 'music.js'), 'utf8').match(/MAX_TUNE_BYTES = Number\('(\d+)'\)/)[1]);
 const TUNE_BYTES = statSync(join(SITE, 'tune.mid')).size;
-const HUGE = 50 * 1024 * 1024;
+const MiB = 1024 * 1024;
+const HUGE = 100 * MiB;
+// The most the connection's buffers on the way can take beyond what the page reads: the
+// kernel's socket buffers at each end (at most its largest TCP receive and send buffers) and
+// the browser's own, a few megabytes.
+const tcpMax = (which) => Number(readFileSync(`/proc/sys/net/ipv4/tcp_${which}`, 'utf8').trim().split(/\s+/)[2]);
+const IN_FLIGHT = tcpMax('rmem') + tcpMax('wmem') + 4 * MiB;
 
 let browser;
 before(async () => {
@@ -62,13 +68,13 @@ describe('the window with a tune from a failing server', () => {
   }
 
   for (const announce of [true, false]) {
-    it(`refuses a 50 MB tune ${announce ? 'by its announced size' : 'after its first part'}, without fetching it whole`,
+    it(`refuses a 100 MiB tune ${announce ? 'by its announced size' : 'after its first part'}, without fetching it whole`,
       () => withTune(huge(HUGE, { announce }), async (site, page, lines) => {
         await waitFor(() => lines.some((line) => /tune\.mid: refused/.test(line.text)), 'the tune to be refused');
         // What the server had sent when the page stopped reading: the page's part, and what
-        // the connection's buffers on the way had taken (some megabytes).
-        const limit = announce ? 0 : TUNE_LIMIT;
-        assert.ok(site.sent('tune.mid') < limit + HUGE / 2, `${site.sent('tune.mid')} bytes sent`);
+        // the buffers on the way had taken.
+        const read = announce ? 0 : TUNE_LIMIT;
+        assert.ok(site.sent('tune.mid') <= read + IN_FLIGHT, `${site.sent('tune.mid')} bytes sent`);
         await assertWorks(page);
       }));
   }
