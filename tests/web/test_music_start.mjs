@@ -14,10 +14,11 @@ import { PulseServer } from '../support/pulse.mjs';
 
 // The page's own work in any one task, processor time.
 const TASK_CPU_MS = 50;
-// A wait of the main thread on another process (the browser making a sound output, say). On a
-// busy machine such a call takes up to a few hundred milliseconds even when the audio system
-// is up; starting that system takes a second or more.
-const WAIT_MS = 500;
+// A wait of the main thread on another process (the browser making a sound output, say).
+// Making the first sound output while the browser starts its audio system makes the thread
+// wait 300 ms to 2 s on these machines; once that system is up, the same call takes tens of
+// milliseconds, about a hundred with the machine loaded.
+const WAIT_MS = 250;
 
 // A browser of this file's own: the first case runs before anything has started its audio
 // system.
@@ -56,7 +57,7 @@ describe('starting the music', () => {
     await assertStartsWithoutHoldingUp(await serveSite());
   });
 
-  it('holds up the main thread no more than briefly for 100,000 program changes at one instant', async () => {
+  it('plays 100,000 program changes at one instant with a quiet console, holding up nothing', async () => {
     await assertStartsWithoutHoldingUp(await serveFaults(SITE, { 'tune.mid': bytes(stormTune()) }));
   });
 });
