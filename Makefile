@@ -19,7 +19,7 @@ JOBS ?= $(shell nproc)
 # Debian 12 packages the build, the program and the tests need.
 PACKAGES := build-essential cmake pkg-config \
 	qt6-base-dev qt6-qpa-plugins libx11-dev \
-	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont \
+	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont zlib1g-dev \
 	libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib openbox fluxbox i3-wm wmctrl \
 	qt6-wayland sway wtype grim weston stress-ng \
@@ -132,7 +132,7 @@ package: build
 screenshot: build web-site
 	VARLO_BUILD_DIR=$(abspath $(BUILD_DIR)) VARLO_ASSETS=$(CURDIR)/assets \
 	  $(PYTHON) tools/screenshot/make_screenshot.py $(BUILD_DIR)/varlo docs/screenshot.png
-	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png
+	node tools/screenshot/make_web_screenshot.mjs $(WEB_DIR)/site docs/screenshot-web.png docs/screenshot-web-phone.png
 
 # The browser edition's own sources, checked as emscripten compiles them.
 EMSCRIPTEN_SYSROOT := /usr/share/emscripten/cache/sysroot

@@ -7,7 +7,8 @@
 // alone in a bare busy loop (floor.html).
 //  1. Steps per second holding Right 5 s at each pace, against the bare busy step loop in
 //     the same browser.
-//  2. Key press to the frame presented on the canvas, p50/p90/p99 over 60 presses.
+//  2. Key press to the frame presented on the canvas, p50/p90/p99 over 60 presses; and the
+//     same for a finger on the steering pad, on a phone with touch emulated.
 //  3. Navigation to the first painted view, fresh loads with the cache off.
 //  4. The site's size over the wire: what loads before the first click (page, scripts,
 //     WebAssembly, tune), gzipped; the music loaded at the first click, apart.
@@ -19,6 +20,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchBrowser, pause, serveSite } from '../../tests/support/browser.mjs';
 import { design, STEP_MS } from '../../tests/support/design.mjs';
+import { Fingers, PHONE, padPoint } from '../../tests/support/devices.mjs';
 
 const [siteFolder, benchFolder] = process.argv.slice(2);
 const PACES = ['Walk', 'Plod', 'Run'];
@@ -139,6 +141,42 @@ async function pressToPixels(browser, site) {
   await page.close();
 }
 
+// A finger put on the pad's Right (then Left) for 60 ms, 60 times, on a phone: from the
+// touch's time stamp in the page to the first frame presented after it.
+async function touchToPixels(browser, site) {
+  const page = await browser.newPage();
+  await page.setViewport(PHONE);
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.bench && window.bench.presents.length > 0);
+  await page.tap('#cmdRun');
+  await pause(300);
+  const fingers = await Fingers.on(page);
+  const points = [await padPoint(page, 'Right'), await padPoint(page, 'Left')];
+  const latencies = [];
+  for (let i = 0; i < PRESSES; ++i) {
+    await page.evaluate(() => {
+      window.bench.presents.length = 0;
+      window.bench.pressed = 0;
+      document.getElementById('pad').addEventListener('pointerdown', (e) => { window.bench.pressed = e.timeStamp; },
+        { once: true, capture: true });
+    });
+    await fingers.put(1, points[i % 2]);
+    await pause(60);
+    await fingers.lift();
+    await pause(150);
+    const { pressed, presents } = await page.evaluate(() => window.bench);
+    const shown = presents.find((t) => t >= pressed);
+    if (pressed && shown !== undefined) latencies.push(shown - pressed);
+  }
+  const goal = design.pace_delay_ms.Walk + 5;
+  const p99 = percentile(latencies, 99);
+  row(`browser touch to pixels p50/p90/p99, Walk, phone (${PRESSES} touches, ${PRESSES - latencies.length} lost)`,
+    `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
+    `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
+  await page.close();
+}
+
 async function firstPaint(browser, site) {
   const times = [];
   for (let i = 0; i < LOADS; ++i) {
@@ -202,6 +240,7 @@ const browser = await launchBrowser();
 try {
   await stepsAtEachPace(browser, bench);
   await pressToPixels(browser, site);
+  await touchToPixels(browser, site);
   await firstPaint(browser, site);
   siteSize(siteFolder);
   await hiddenTime(browser, bench);

@@ -15,14 +15,17 @@ const CHROMIUM = process.env.VARLO_CHROMIUM ?? '/usr/bin/chromium';
 const QUIET = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
-export async function launchBrowser({ sound = false, env = process.env } = {}) {
+// `args` adds to the browser's flags; `viewport` null leaves each page the window's own size
+// and scale instead of an emulated one.
+export async function launchBrowser({ sound = false, env = process.env, args = [], viewport } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: QUIET,
+    args: [...QUIET, ...args],
     env,
     // The browser plays through the sound server in `env` when a test listens.
     ignoreDefaultArgs: sound ? ['--mute-audio'] : [],
+    ...(viewport === undefined ? {} : { defaultViewport: viewport }),
   });
 }
 

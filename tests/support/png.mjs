@@ -1,8 +1,9 @@
-// Reading the PNG pictures the browser's screenshots are: 8 bits a channel, RGB or RGBA,
-// not interlaced. Returns rows of 0xRRGGBB values, top row first.
+// Reading the PNG pictures the browser's screenshots and the site's icons are: 8 bits a
+// channel, RGB or RGBA, not interlaced. Returns rows of 0xRRGGBB values, top row first, or
+// with `alpha` 0xAARRGGBB (alpha 0xFF where the picture has none).
 import { inflateSync } from 'node:zlib';
 
-export function decodePng(buffer) {
+export function decodePng(buffer, { alpha = false } = {}) {
   let width = 0;
   let height = 0;
   let channels = 0;
@@ -48,7 +49,8 @@ export function decodePng(buffer) {
     }
     const row = [];
     for (let x = 0; x < width; ++x) {
-      row.push((line[x * channels] << 16) | (line[x * channels + 1] << 8) | line[x * channels + 2]);
+      const rgb = (line[x * channels] << 16) | (line[x * channels + 1] << 8) | line[x * channels + 2];
+      row.push(alpha ? ((channels === 4 ? line[x * channels + 3] : 0xFF) * 0x1000000 + rgb) : rgb);
     }
     rows.push(row);
     previous = line;

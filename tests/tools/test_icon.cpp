@@ -8,6 +8,7 @@
 
 #include "game/Design.h"
 #include "game/GameState.h"
+#include "render/PixelImage.h"
 #include "tools/icon/CharacterIcon.h"
 
 namespace {
@@ -55,10 +56,11 @@ TEST(DesktopIcon, TheLargerIconIsTheSmallerWithEveryPixelDoubled) {
 }
 
 TEST(DesktopIcon, RefusesWhatItCannotCut) {
-  const QImage sheet(kSheet);
-  EXPECT_TRUE(icon::CharacterIcon(sheet, 0).isNull());
-  EXPECT_TRUE(icon::CharacterIcon(sheet.copy(0, 0, 32, 95), 1).isNull());
-  EXPECT_FALSE(icon::CharacterIcon(sheet.copy(0, 0, 32, 96), 1).isNull());
+  const render::PixelImage sheet(design::kSheetWidth, design::kSheetHeight, render::kWhite);
+  EXPECT_EQ(icon::CharacterIcon(sheet, 0).size, 0);
+  EXPECT_EQ(icon::CharacterIcon(sheet, 65).size, 0);
+  EXPECT_EQ(icon::CharacterIcon(render::PixelImage(32, 95, render::kWhite), 1).size, 0);
+  EXPECT_EQ(icon::CharacterIcon(render::PixelImage(32, 96, render::kWhite), 1).size, 32);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ describe('the page', () => {
     await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
     await page.goto(site.url);
     const shown = await page.evaluate(() => ({
-      sorry: document.getElementById('noWasm').hidden ? '' : document.getElementById('noWasm').textContent,
+      sorry: document.getElementById('failure').hidden ? '' : document.getElementById('failure').textContent,
       window: !document.getElementById('Form1').hidden,
       view: document.getElementById('Front') !== null,
     }));

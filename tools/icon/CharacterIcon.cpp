@@ -5,18 +5,23 @@
 
 namespace icon {
 
-QImage CharacterIcon(const QImage& sheet, int scale) {
+IconImage CharacterIcon(const render::PixelImage& sheet, int scale) {
   const int left = 0;  // walk frame 0
   const int top = game::kFacingDown * design::kSpriteCell;
-  if (scale < 1 || sheet.width() < left + design::kSpriteCell || sheet.height() < top + design::kSpriteCell)
+  // Larger than any icon a desktop or a browser asks for; keeps the size's square in range.
+  constexpr int kLargestScale = 64;
+  if (scale < 1 || scale > kLargestScale || sheet.width < left + design::kSpriteCell ||
+      sheet.height < top + design::kSpriteCell)
     return {};
 
-  QImage result(design::kSpriteCell * scale, design::kSpriteCell * scale, QImage::Format_ARGB32);
-  for (int y = 0; y < result.height(); ++y) {
-    for (int x = 0; x < result.width(); ++x) {
-      const QRgb source = sheet.pixel(left + x / scale, top + y / scale);
+  IconImage result;
+  result.size = design::kSpriteCell * scale;
+  result.argb.resize(static_cast<std::size_t>(result.size) * result.size);
+  for (int y = 0; y < result.size; ++y) {
+    for (int x = 0; x < result.size; ++x) {
+      const render::Pixel source = sheet.at(left + x / scale, top + y / scale);
       const bool background = (source & 0xFFFFFFu) == 0xFFFFFFu;
-      result.setPixel(x, y, background ? qRgba(0, 0, 0, 0) : (source | 0xFF000000u));
+      result.argb[static_cast<std::size_t>(y) * result.size + x] = background ? 0u : (source | 0xFF000000u);
     }
   }
   return result;

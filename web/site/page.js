@@ -3,6 +3,10 @@
 // the page turns the user's clicks and keys into calls of the program's exports. The run
 // loop processes the page's pending events once a pass by waiting here for one message
 // round trip; while the page is hidden it waits until the page is shown again.
+//
+// Around the window: the steering pad for touch screens (VarloPad), the zoom that fits the
+// window to the screen (VarloFit), the start-up with one sentence for each way it can fail,
+// and the service worker that keeps the site for use without the network (sw.js).
 'use strict';
 
 class VarloPage {
@@ -10,7 +14,9 @@ class VarloPage {
     this.window = windowElement;
     this.client = windowElement.querySelector('.client');
     this.controls = [];
+    this.tabOrder = []; // the controls in the order the program adds them: the design's tab order
     this.view = null;
+    this.shown = () => {}; // called once the window is on the page
     this.module = null;
     this.ended = false;
     this.wake = null;
@@ -27,6 +33,14 @@ class VarloPage {
       this.whenShown = [];
       for (const resume of waiting) resume();
     });
+    // A press that lands on no enabled control (the caption, the window's background, a
+    // disabled button, the page around the window) leaves the keyboard focus where it is,
+    // as on the desktop; the browser would give it to the page itself.
+    const keepFocus = (event) => {
+      if (!this.window.hidden && !this.takesFocus(event.target)) event.preventDefault();
+    };
+    document.addEventListener('pointerdown', keepFocus, true);
+    document.addEventListener('mousedown', keepFocus, true);
   }
 
   // Called by the program.
@@ -37,6 +51,7 @@ class VarloPage {
     this.client.style.width = `${width}px`;
     this.client.style.height = `${height}px`;
     this.window.hidden = false;
+    this.shown();
   }
 
   addControl(id, kind, name, caption, left, top, width, height, selected) {
@@ -47,9 +62,12 @@ class VarloPage {
       element.width = width;
       element.height = height;
       element.tabIndex = 0;
+      // It takes the keys itself; assistive tools pass them through and name it.
+      element.setAttribute('role', 'application');
+      element.setAttribute('aria-label', 'Field: the arrow keys steer the character');
       this.view = element.getContext('2d');
-      element.addEventListener('keydown', (event) => this.key(event, 1));
-      element.addEventListener('keyup', (event) => this.key(event, 0));
+      element.addEventListener('keydown', (event) => this.keyboard(event, 1));
+      element.addEventListener('keyup', (event) => this.keyboard(event, 0));
     } else if (kind === 'button') {
       element = placed = document.createElement('button');
       element.type = 'button';
@@ -57,6 +75,7 @@ class VarloPage {
       element.addEventListener('click', () => this.call('PageClick', id));
     } else {
       placed = document.createElement('label');
+      placed.id = `${name}Label`;
       element = document.createElement('input');
       element.type = 'radio';
       element.name = 'pace';
@@ -69,11 +88,20 @@ class VarloPage {
     Object.assign(placed.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
     this.client.append(placed);
     this.controls[id] = element;
+    this.tabOrder.push(element);
+    this.readInVisualOrder();
   }
 
   value(id) { return this.controls[id].checked; }
 
-  setEnabled(id, enabled) { this.controls[id].disabled = !enabled; }
+  // A button that had the keyboard focus hands it on to the next control in tab order, as
+  // on the desktop; the browser would drop it to the page.
+  setEnabled(id, enabled) {
+    const control = this.controls[id];
+    const hadFocus = document.activeElement === control;
+    control.disabled = !enabled;
+    if (hadFocus && !enabled) this.focusAfter(control);
+  }
 
   setFocus(id) { this.controls[id].focus({ preventScroll: true }); }
 
@@ -111,14 +139,57 @@ class VarloPage {
     (element.tagName === 'LABEL' ? element.querySelector('input') : element).accessKey = key.textContent.toLowerCase();
   }
 
-  // A key went down or up on the view. The key's physical name is what the program keeps,
-  // so a key comes up as the key it went down as whatever the layout does meanwhile; a
-  // repeated key-down while a key is held changes nothing there.
-  key(event, down) {
+  // Assistive tools read the controls as the eye does, row by row from the top, each row
+  // from the left; the keyboard visits them in the design's tab order, which is the order
+  // of the page's elements.
+  readInVisualOrder() {
+    const places = [...this.client.children].map((element) => ({ element, box: element.style }))
+      .map(({ element, box }) => ({ id: element.id, top: parseFloat(box.top), left: parseFloat(box.left),
+        bottom: parseFloat(box.top) + parseFloat(box.height) }))
+      .sort((a, b) => a.top - b.top);
+    const rows = [];
+    for (const place of places) {
+      const row = rows[rows.length - 1];
+      if (row && place.top < row[0].bottom) row.push(place); else rows.push([place]);
+    }
+    const order = rows.flatMap((row) => row.sort((a, b) => a.left - b.left)).map((place) => place.id);
+    this.client.setAttribute('aria-owns', order.join(' '));
+  }
+
+  // Whether a press on `target` gives the keyboard focus to one of the window's controls.
+  takesFocus(target) {
+    const control = target instanceof Element ? target.closest('canvas, button, label, input') : null;
+    const element = control?.tagName === 'LABEL' ? control.querySelector('input') : control;
+    return Boolean(element) && this.tabOrder.includes(element) && !element.disabled;
+  }
+
+  // Focuses the first control after `control` in tab order that takes the focus by Tab: an
+  // enabled one, and of a group of options only the chosen one.
+  focusAfter(control) {
+    const at = this.tabOrder.indexOf(control);
+    for (let i = 1; i < this.tabOrder.length; ++i) {
+      const next = this.tabOrder[(at + i) % this.tabOrder.length];
+      if (!next.disabled && (next.type !== 'radio' || next.checked)) {
+        next.focus({ preventScroll: true });
+        return;
+      }
+    }
+  }
+
+  // A key of the keyboard went down or up on the view. The key's physical name is what the
+  // program keeps, so a key comes up as the key it went down as whatever the layout does
+  // meanwhile; a repeated key-down while a key is held changes nothing there.
+  keyboard(event, down) {
     const shift = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     // The arrows would scroll the page.
     if (event.code.startsWith('Arrow')) event.preventDefault();
-    this.call('PageKey', down, event.code, shift);
+    this.key(down, event.code, shift);
+  }
+
+  // A key went down (`down` 1) or up (0), named by its physical key (KeyboardEvent.code):
+  // from the keyboard on the view, or a direction of the steering pad.
+  key(down, code, shift) {
+    this.call('PageKey', down, code, shift);
   }
 
   // Runs an export of the program. A handler that enters the run loop returns at its first
@@ -138,6 +209,230 @@ class VarloPage {
   }
 }
 
+// The steering pad: eight directions, each held down as long as a finger (or any pointer)
+// stays on it, as the arrow keys it stands for. Fingers on several directions hold the
+// keys of all of them; a finger that slides to another direction lets go of the keys it
+// no longer covers and takes the new ones; one that leaves the pad, is lifted or cancelled
+// lets go of all of its own. A hidden page or a lost focus lets go of everything.
+class VarloPad {
+  constructor(element, key) {
+    this.element = element;
+    this.key = key; // key(down, code): the path the keyboard's arrows take
+    this.fingers = new Map(); // pointer id: the direction under it, or null
+    this.held = new Set(); // the key codes held down
+    element.addEventListener('pointerdown', (event) => {
+      // No focus, selection or emulated mouse events from a press on the pad.
+      event.preventDefault();
+      // Every move of this pointer comes here, wherever it goes.
+      element.setPointerCapture(event.pointerId);
+      this.fingers.set(event.pointerId, null);
+      this.track(event);
+    });
+    element.addEventListener('pointermove', (event) => this.track(event));
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      element.addEventListener(type, (event) => this.lift(event.pointerId));
+    }
+    window.addEventListener('blur', () => this.releaseAll());
+    window.addEventListener('pagehide', () => this.releaseAll());
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState !== 'visible') this.releaseAll();
+    });
+  }
+
+  // The direction under a pointer that is down on the pad.
+  track(event) {
+    if (!this.fingers.has(event.pointerId)) return;
+    const under = document.elementFromPoint(event.clientX, event.clientY);
+    const direction = under && this.element.contains(under) ? under.closest('[data-keys]') : null;
+    if (this.fingers.get(event.pointerId) === direction) return;
+    this.fingers.set(event.pointerId, direction);
+    this.update();
+  }
+
+  lift(pointerId) {
+    if (this.fingers.delete(pointerId)) this.update();
+  }
+
+  releaseAll() {
+    this.fingers.clear();
+    this.update();
+  }
+
+  // Sends the key-ups and key-downs that bring the held keys to what the fingers cover.
+  update() {
+    const covered = new Set();
+    for (const direction of this.element.querySelectorAll('[data-keys]')) {
+      const touched = [...this.fingers.values()].includes(direction);
+      direction.classList.toggle('held', touched);
+      if (touched) for (const code of direction.dataset.keys.split(' ')) covered.add(code);
+    }
+    for (const code of [...this.held]) {
+      if (covered.has(code)) continue;
+      this.held.delete(code);
+      this.key(0, code);
+    }
+    for (const code of covered) {
+      if (this.held.has(code)) continue;
+      this.held.add(code);
+      this.key(1, code);
+    }
+  }
+}
+
+// The window's zoom: the largest whole zoom, at least 1, at which the whole window fits the
+// viewport (with the steering pad beside or below it where the pad is shown). The zoom is
+// then taken to the nearest whole number of device pixels per design pixel, so that at any
+// device pixel ratio, fractional ones included, every pixel of the view is the same whole
+// block of device pixels; the window's corner lies on a device pixel. It follows resizing,
+// rotation, page zoom and a change of pointer.
+class VarloFit {
+  constructor(desk, windowElement, pad) {
+    this.desk = desk;
+    this.window = windowElement;
+    this.pad = pad;
+    this.resolution = null;
+    addEventListener('resize', () => this.fit());
+    matchMedia('(pointer: coarse)').addEventListener('change', () => this.fit());
+  }
+
+  fit() {
+    if (this.window.hidden) return;
+    const ratio = devicePixelRatio || 1;
+    const css = (devicePixels) => devicePixels / ratio; // CSS px for whole device pixels
+    const margin = css(Math.round(MARGIN * ratio));
+    this.window.style.zoom = '';
+    this.desk.style.margin = `${margin}px`;
+    const unit = this.window.getBoundingClientRect(); // the window at zoom 1
+    const padShown = getComputedStyle(this.pad).display !== 'none';
+    const pad = padShown ? this.pad.getBoundingClientRect() : null;
+    const gap = parseFloat(getComputedStyle(this.desk).columnGap) || 0; // between the window and the pad
+    const room = { width: document.documentElement.clientWidth - 2 * margin,
+      height: document.documentElement.clientHeight - 2 * margin };
+    const largest = Math.max(1, Math.floor(Math.min(room.width / unit.width, room.height / unit.height)));
+    // Each whole zoom from the largest down, at the whole device scale nearest to it and at
+    // the one below: the first that fits with the pad, else zoom 1 at its nearest.
+    let chosen = null;
+    for (let zoom = largest; zoom >= 1 && !chosen; --zoom) {
+      for (const device of [Math.round(zoom * ratio), Math.floor(zoom * ratio)]) {
+        const scale = css(Math.max(1, device));
+        const arrangement = this.arrange(unit.width * scale, unit.height * scale, pad, gap, room);
+        if (arrangement) {
+          chosen = { scale, arrangement };
+          break;
+        }
+      }
+    }
+    chosen ??= { scale: css(Math.max(1, Math.round(ratio))), arrangement: 'row' };
+    this.window.style.zoom = String(chosen.scale);
+    this.desk.classList.toggle('column', chosen.arrangement === 'column');
+    // Centred across the page, its left edge on a device pixel.
+    const width = this.desk.getBoundingClientRect().width;
+    const left = Math.max(Math.round(MARGIN * ratio), Math.round(((document.documentElement.clientWidth - width) / 2) * ratio));
+    this.desk.style.marginLeft = `${css(left)}px`;
+    this.watchResolution(ratio);
+  }
+
+  // 'row' with the pad right of the window, 'column' with it below, or null when the
+  // window (and the pad) of that size do not fit.
+  arrange(width, height, pad, gap, room) {
+    if (!pad) return width <= room.width && height <= room.height ? 'row' : null;
+    if (width + gap + pad.width <= room.width && Math.max(height, pad.height) <= room.height) return 'row';
+    if (Math.max(width, pad.width) <= room.width && height + gap + pad.height <= room.height) return 'column';
+    return null;
+  }
+
+  // The device pixel ratio can change with no change of size (a window moved to another
+  // screen, some page zooms).
+  watchResolution(ratio) {
+    this.resolution?.removeEventListener('change', this.refit);
+    this.refit ??= () => this.fit();
+    this.resolution = matchMedia(`(resolution: ${ratio}dppx)`);
+    this.resolution.addEventListener('change', this.refit);
+  }
+}
+
+const MARGIN = 16; // CSS px round the window and the pad, at least
+
+// Why the page could not start, one sentence each: what failed and what to do.
+const FAILURE = {
+  noWasm: () => 'This demo needs a browser that runs WebAssembly, and this one does not.',
+  fromFile: () => 'This page cannot run opened as a file, as the browser does not let it load its program that way: '
+    + 'serve its folder with any static web server (make web, in the source tree) and open the address the server gives.',
+  policy: () => "This site's security policy forbids WebAssembly, which the demo runs on: the host must allow it "
+    + "(with 'wasm-unsafe-eval' in the policy's script-src).",
+  file: (name, what) => `A file of the site, ${name}, ${what}: reload the page, or rebuild the site if that does not help.`,
+};
+
+function fail(sentence) {
+  document.getElementById('Form1').hidden = true;
+  document.getElementById('pad').hidden = true;
+  const failure = document.getElementById('failure');
+  if (!failure.hidden) return; // the first failure is the one to tell
+  failure.textContent = sentence;
+  failure.hidden = false;
+}
+
+// The sentence for a file of the site that did not load or did not run, `status` being what
+// is known already (an HTTP status, 'damaged', 'incomplete'), else asked of the server.
+async function fileFailure(name, status = null) {
+  if (location.protocol === 'file:') return FAILURE.fromFile();
+  if (status === null) {
+    try {
+      status = (await fetch(name, { method: 'HEAD', cache: 'no-store' })).status;
+    } catch {
+      status = 'unreachable';
+    }
+  }
+  const what = {
+    404: 'is missing',
+    410: 'is missing',
+    200: 'is damaged',
+    damaged: 'is damaged',
+    incomplete: 'did not arrive whole',
+    unreachable: 'could not be fetched (no connection to the site)',
+  }[status] ?? `could not be fetched (the server answered ${status})`;
+  return FAILURE.file(name, what);
+}
+
+// Whether the page may compile WebAssembly: a security policy without 'wasm-unsafe-eval'
+// forbids it even where the browser has it. Tried on the smallest module there is.
+function wasmAllowed() {
+  try {
+    new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Fetches and instantiates the program's WebAssembly; a failure rejects with its sentence.
+async function instantiateProgram(name, imports) {
+  let response;
+  try {
+    response = await fetch(name, { credentials: 'same-origin' });
+  } catch {
+    throw await fileFailure(name, 'unreachable');
+  }
+  if (!response.ok) throw await fileFailure(name, response.status);
+  let bytes;
+  try {
+    bytes = await response.arrayBuffer();
+  } catch {
+    throw await fileFailure(name, 'incomplete');
+  }
+  try {
+    return (await WebAssembly.instantiate(bytes, imports)).instance;
+  } catch {
+    throw await fileFailure(name, 'damaged');
+  }
+}
+
+// Keeps the site for use without the network (served over http or https only).
+function keepOffline() {
+  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+  navigator.serviceWorker.register('sw.js').catch((error) => console.debug('varlo: kept online only:', error));
+}
+
 // The program opens tune.mid by that name, from its working folder, as it starts: the tune
 // fetched alongside it is put there if it has come by then. The window never waits for it;
 // a tune still on its way means silence.
@@ -147,25 +442,48 @@ function putTune(program, tune) {
 }
 
 (function start() {
-  const sorry = document.getElementById('noWasm');
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    sorry.hidden = false;
+    fail(FAILURE.noWasm());
+    return;
+  }
+  if (!wasmAllowed()) {
+    fail(FAILURE.policy());
+    return;
+  }
+  if (typeof VarloMusic !== 'function') {
+    fileFailure('music.js').then(fail);
     return;
   }
   const tune = new TuneDownload('tune.mid');
   const page = new VarloPage(document.getElementById('Form1'));
+  const pad = document.getElementById('pad');
+  new VarloPad(pad, (down, code) => page.key(down, code, 0));
+  const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
+  page.shown = () => {
+    pad.hidden = false;
+    fit.fit();
+  };
   const program = {
     page,
     music: new VarloMusic(),
+    instantiateWasm(imports, receive) {
+      instantiateProgram('varlo.wasm', imports).then(receive, fail);
+      return {};
+    },
     preRun: [() => putTune(program, tune)],
   };
   const script = document.createElement('script');
   script.src = 'varlo.js';
+  script.onerror = () => fileFailure('varlo.js').then(fail);
   script.onload = () => {
-    createVarlo(program).then((module) => page.attach(module), () => {
-      page.window.hidden = true;
-      sorry.hidden = false;
-    });
+    if (typeof createVarlo !== 'function') {
+      fileFailure('varlo.js', 'damaged').then(fail);
+      return;
+    }
+    createVarlo(program).then((module) => {
+      page.attach(module);
+      keepOffline();
+    }, (error) => fail(`The program stopped while starting (${error?.message ?? error}): reload the page.`));
   };
   document.body.append(script);
 }());
