@@ -90,7 +90,7 @@ class VarloMusic {
     this.stop();
     this.tune = tune;
     // The first sound output a page makes holds its main thread while the browser starts its
-    // audio system (seconds on a busy machine). Asked for its audio devices now, the browser
+    // audio system (seconds on a busy machine). Asked for its audio devices here, the browser
     // starts it in the background, and the output is made once it is up (or, should the
     // answer never come, after OUTPUT_WAIT_MS).
     if (!this.outputUp) {
