@@ -4,7 +4,9 @@
 // the system SoundFont, the events through the sequencer's feed), and the player must
 // then load it without an error, count the same length in ticks and reach its end within
 // the bound the sequencer allows. So any file the player would refuse or get stuck on has
-// to be refused by the check instead.
+// to be refused by the check instead. And the tune a synthesizer that plays whole files is
+// given (the file less its overwritten events) must pass the check as well, as long, and be
+// no longer than the file.
 //
 // To keep a run short, only tunes of at most kJudgedSeconds are played at their own tempo
 // and followed to their end. Longer ones are played kSpeedUp times faster for
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "audio/CoalescedTune.h"
 #include "audio/MidiFile.h"
 #include "platform/FluidSynthLibrary.h"
 #include "platform/PlayerFeed.h"
@@ -97,6 +100,18 @@ void CheckInfo(const audio::MidiFileInfo& info) {
   FUZZ_CHECK(info.playingBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playingBytes);
 }
 
+void CheckCoalesced(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
+  const std::vector<std::uint8_t> given = audio::CoalescedTune(bytes);
+  const audio::MidiCheck check = audio::CheckMidiFile(given);
+  FUZZ_CHECK(check.ok, "the coalesced tune is refused: %s", std::string(check.problem).c_str());
+  FUZZ_CHECK(check.info.endTick == info.endTick, "the coalesced tune ends at tick %llu, the file at %llu",
+             static_cast<unsigned long long>(check.info.endTick),
+             static_cast<unsigned long long>(info.endTick));
+  FUZZ_CHECK(given.size() <= bytes.size(), "the coalesced tune has %zu bytes, the file %zu", given.size(),
+             bytes.size());
+  FUZZ_CHECK(audio::CoalescedTune(given) == given, "coalescing the coalesced tune changes it");
+}
+
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
   Rig& rig = TheRig();
   gErrors.clear();
@@ -157,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckInfo(check.info);
+  CheckCoalesced(bytes, check.info);
   Play(bytes, check.info);
   return 0;
 }

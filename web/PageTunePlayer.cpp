@@ -2,6 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include "audio/CoalescedTune.h"
+
 // clang-format off
 EM_JS(void, MusicPlay, (const void* bytes, int size), {
   Module.music.play(HEAPU8.slice(bytes, bytes + size));
@@ -10,6 +12,8 @@ EM_JS(void, MusicStop, (), { Module.music.stop(); });
 // clang-format on
 
 namespace web {
+
+PageTunePlayer::PageTunePlayer(const std::vector<std::uint8_t>& tune) : tune_(audio::CoalescedTune(tune)) {}
 
 PageTunePlayer::~PageTunePlayer() { Stop(); }
 

@@ -44,8 +44,8 @@ int main() {
   // Why the music does or does not play, for whoever opens the browser's console at its
   // most detailed level.
   audio::SetDiagnosticsSink([](const std::string& line) { ConsoleDebug(("varlo: music: " + line).c_str()); });
-  audio::UseTunePlayers([](std::vector<std::uint8_t> tune, const audio::MidiFileInfo&) {
-    return std::make_unique<web::PageTunePlayer>(std::move(tune));
+  audio::UseTunePlayers([](const std::vector<std::uint8_t>& tune, const audio::MidiFileInfo&) {
+    return std::make_unique<web::PageTunePlayer>(tune);
   });
   static web::Form1Page page(&audio::mciSendStringA);
   gPage = &page;

@@ -51,12 +51,13 @@ export async function serveSite({ site = SITE, missing = [] } = {}) {
 }
 
 // A new page at `url` once the program has built its window; page errors are collected in
-// `page.errors`.
-export async function openPage(browser, url, { scale = 1 } = {}) {
+// `page.errors`. `beforeLoad(page)` (async) runs before the page is opened.
+export async function openPage(browser, url, { scale = 1, beforeLoad = null } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: scale });
+  if (beforeLoad) await beforeLoad(page);
   await page.goto(url);
   await page.waitForSelector('#Front');
   return page;

@@ -35,11 +35,11 @@ export class PulseServer {
       { env: this.env, stdio: ['ignore', 'pipe', 'ignore'] });
     const ended = new Promise((resolve) => recorder.once('exit', resolve));
     const chunks = [];
+    recorder.stdout.on('data', (chunk) => chunks.push(chunk));
     await new Promise((resolve, reject) => {
       recorder.stdout.once('data', resolve);
       ended.then(() => reject(new Error('the recorder ended before it recorded')));
     });
-    recorder.stdout.on('data', (chunk) => chunks.push(chunk));
     await pause(ms);
     recorder.kill('SIGTERM');
     await ended;
@@ -47,6 +47,12 @@ export class PulseServer {
     let loudest = 0;
     for (let at = 0; at + 1 < samples.length; at += 2) loudest = Math.max(loudest, Math.abs(samples.readInt16LE(at)));
     return loudest;
+  }
+
+  // How many sound streams are open on the server (a browser's open sound output is one).
+  streams() {
+    const listed = spawnSync('pactl', ['list', 'short', 'sink-inputs'], { env: this.env, encoding: 'utf8' });
+    return listed.stdout.split('\n').filter((line) => line.trim() !== '').length;
   }
 
   stop() {

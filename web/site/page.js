@@ -488,6 +488,14 @@ function keepOffline() {
   navigator.serviceWorker.register('sw.js').catch((error) => console.debug('varlo: kept online only:', error));
 }
 
+// The program opens tune.mid by that name, from its working folder, as it starts: the tune
+// fetched alongside it is put there if it has come by then. The window never waits for it;
+// a tune still on its way means silence.
+function putTune(program, tune) {
+  const bytes = tune.take();
+  if (bytes) program.FS.writeFile('tune.mid', bytes);
+}
+
 (function start() {
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail(FAILURE.noWasm());
@@ -501,9 +509,7 @@ function keepOffline() {
     fileFailure('music.js').then(fail);
     return;
   }
-  // The program opens tune.mid by that name: it is fetched alongside the program and put
-  // where the program looks, its working folder. A tune that does not load means silence.
-  const tune = fetch('tune.mid').then((response) => (response.ok ? response.arrayBuffer() : null), () => null);
+  const tune = new TuneDownload('tune.mid');
   const page = new VarloPage(document.getElementById('Form1'));
   const pad = document.getElementById('pad');
   new VarloPad(pad, (down, code) => page.key(down, code));
@@ -519,13 +525,7 @@ function keepOffline() {
       instantiateProgram('varlo.wasm', imports).then(receive, fail);
       return {};
     },
-    preRun: [() => {
-      program.addRunDependency('tune.mid');
-      tune.then((bytes) => {
-        if (bytes) program.FS.writeFile('tune.mid', new Uint8Array(bytes));
-        program.removeRunDependency('tune.mid');
-      });
-    }],
+    preRun: [() => putTune(program, tune)],
   };
   const script = document.createElement('script');
   script.src = 'varlo.js';

@@ -1,0 +1,81 @@
+// tune.mid from a server that fails: the window comes up without waiting for the tune
+// whatever its server does (breaks the transfer, never answers, sends slowly, sends far too
+// much), a tune over the size limit is refused by its announced size or after its first part
+// without being downloaded whole, and nothing goes uncaught.
+import assert from 'node:assert/strict';
+import { readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { SITE, launchBrowser, openPage, viewPixels, waitFor } from '../support/browser.mjs';
+import { watchConsole } from '../support/console.mjs';
+import { cut, huge, serveFaults, slow, stall } from '../support/faults.mjs';
+import { Scene, equalPictures } from '../support/scene.mjs';
+
+// The most a tune may have, as the build wrote it into the page's music script.
+const TUNE_LIMIT = Number(readFileSync(join(SITE, 'music.js'), 'utf8').match(/MAX_TUNE_BYTES = Number\('(\d+)'\)/)[1]);
+const TUNE_BYTES = statSync(join(SITE, 'tune.mid')).size;
+const MiB = 1024 * 1024;
+const HUGE = 100 * MiB;
+// The most the connection's buffers on the way can take beyond what the page reads: the
+// kernel's socket buffers at each end (at most its largest TCP receive and send buffers) and
+// the browser's own, a few megabytes.
+const tcpMax = (which) => Number(readFileSync(`/proc/sys/net/ipv4/tcp_${which}`, 'utf8').trim().split(/\s+/)[2]);
+const IN_FLIGHT = tcpMax('rmem') + tcpMax('wmem') + 4 * MiB;
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Runs `check(site, page, lines)` on the page opened with `fault` answering for tune.mid,
+// once the window is up.
+async function withTune(fault, check) {
+  const site = await serveFaults(SITE, { 'tune.mid': fault });
+  let page;
+  try {
+    let lines;
+    page = await openPage(browser, site.url, { beforeLoad: async (opened) => { lines = await watchConsole(opened); } });
+    assert.equal(await page.$eval('#Form1', (window) => window.hidden), false, 'the window is shown');
+    await check(site, page, lines);
+  } finally {
+    await page?.close();
+    site.close();
+  }
+}
+
+// The page works on: Start shows the first frame, and nothing went uncaught.
+async function assertWorks(page) {
+  await page.click('#cmdRun');
+  const first = new Scene().expected(0, 0, 0, 0);
+  await waitFor(async () => equalPictures(await viewPixels(page), first), 'the first frame, exact');
+  assert.deepEqual(page.errors, []);
+}
+
+describe('the window with a tune from a failing server', () => {
+  const waiting = [
+    ['a transfer broken partway', cut(1000)],
+    ['a server that never answers', stall()],
+    ['a server sending 256 bytes a second', slow(256)],
+  ];
+  for (const [what, fault] of waiting) {
+    it(`comes up without waiting for it: ${what}`, () => withTune(fault, async (site, page) => {
+      assert.ok(site.sent('tune.mid') < TUNE_BYTES, `the window came after ${site.sent('tune.mid')} bytes of the tune`);
+      await assertWorks(page);
+    }));
+  }
+
+  for (const announce of [true, false]) {
+    it(`refuses a 100 MiB tune ${announce ? 'by its announced size' : 'after its first part'}, without fetching it whole`,
+      () => withTune(huge(HUGE, { announce }), async (site, page, lines) => {
+        await waitFor(() => lines.some((line) => /tune\.mid: refused/.test(line.text)), 'the tune to be refused');
+        // What the server had sent when the page stopped reading: the page's part, and what
+        // the buffers on the way had taken.
+        const read = announce ? 0 : TUNE_LIMIT;
+        assert.ok(site.sent('tune.mid') <= read + IN_FLIGHT, `${site.sent('tune.mid')} bytes sent`);
+        await assertWorks(page);
+      }));
+  }
+});
