@@ -72,6 +72,8 @@ void Form1::cmdRun_Click() {
 
 void Form1::cmdStop_Click() {
   Running = false;
+  // No pass reads the keys after this one: a tap it has not seen is over.
+  Keys.Read();
   shell_.SetEnabled(Control::kCmdRun, true);
   shell_.SetEnabled(Control::kCmdStop, false);
 }
@@ -84,7 +86,12 @@ void Form1::PaceChosen() {
 
 void Form1::Front_KeyDown(int& keyCode, int /*shift*/) { Keys.Set(keyCode, true); }
 
-void Form1::Front_KeyUp(int& keyCode, int /*shift*/) { Keys.Set(keyCode, false); }
+// While the loop runs, a key that comes up before a pass has seen it down stays held for the
+// next pass; with no loop running there is no pass to wait for.
+void Form1::Front_KeyUp(int& keyCode, int /*shift*/) {
+  Keys.Set(keyCode, false);
+  if (!Running) Keys.Read();
+}
 
 void Form1::Main() { loop_.Run(*this, Running); }
 
@@ -134,7 +141,10 @@ void Form1::Setup() {
   presented_.reset();
 }
 
-void Form1::CheckKeys() { game::CheckKeys(state_, Keys, Running, Front.ScaleWidth(), Front.ScaleHeight()); }
+void Form1::CheckKeys() {
+  game::CheckKeys(state_, Keys, Running, Front.ScaleWidth(), Front.ScaleHeight());
+  Keys.Read();
+}
 
 void Form1::Animate() { game::Animate(state_); }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Which keys are held: one flag per key code, set on key-down, cleared on key-up.
+// Which keys are held: one flag per key code, set on key-down, cleared on key-up. A key that
+// goes down and comes up again before the run loop's next pass reads the table still reads
+// as held by that pass, so a short tap on a busy machine is never lost.
 
 #include <array>
 
@@ -14,17 +16,36 @@ class KeyTable {
 
   // Codes outside 0..255 name no key: they are ignored and read as not held.
   void Set(int code, bool held) {
-    if (InRange(code)) held_[static_cast<std::size_t>(code)] = held;
+    if (!InRange(code)) return;
+    const auto index = static_cast<std::size_t>(code);
+    held_[index] = held;
+    if (held) unread_[index] = true;
   }
-  bool IsHeld(int code) const { return InRange(code) && held_[static_cast<std::size_t>(code)]; }
+
+  // Down now, or down at some moment since the table was last read.
+  bool IsHeld(int code) const {
+    if (!InRange(code)) return false;
+    const auto index = static_cast<std::size_t>(code);
+    return held_[index] || unread_[index];
+  }
+
+  // A pass has read the table: keys that have come up since they went down read as up
+  // from now on.
+  void Read() { unread_.fill(false); }
+
   // Every key up, as when the keyboard goes to another window.
-  void ReleaseAll() { held_.fill(false); }
+  void ReleaseAll() {
+    held_.fill(false);
+    unread_.fill(false);
+  }
 
   bool operator==(const KeyTable&) const = default;
 
  private:
   static constexpr bool InRange(int code) { return code >= 0 && code < kSize; }
-  std::array<bool, kSize> held_{};
+
+  std::array<bool, kSize> held_{};    // down now
+  std::array<bool, kSize> unread_{};  // went down since the last Read
 };
 
 }  // namespace game

@@ -210,6 +210,59 @@ TEST_F(Form1Test, KeysAreHeldUntilReleasedOnTheViewOrTheWindowIsLeft) {
   EXPECT_EQ(form_.Keys, game::KeyTable{});
 }
 
+// A press and a release that both arrive while the loop waits for events (a busy machine)
+// still reach the next pass, and only that pass.
+TEST_F(Form1Test, AKeyTappedBetweenTwoPassesIsSeenByTheNextPassOnly) {
+  form_.Form_Load();
+  const auto tap = [&](int code) {
+    form_.Key(code, true);
+    form_.Key(code, false);
+  };
+  // Escape tapped during the first pass's events ends the loop at the second pass.
+  shell_.onEvents = [&](int pass) {
+    if (pass == 1) tap(game::kKeyEscape);
+    if (pass == 5) form_.cmdStop_Click();
+  };
+  form_.cmdRun_Click();
+  EXPECT_EQ(shell_.passes, 2);
+  EXPECT_FALSE(form_.Running);
+
+  // An arrow tapped while a step is due makes one step; the passes after it see no key.
+  const float startX = state_.PlayerX;
+  shell_.passes = 0;
+  shell_.onEvents = [&](int pass) {
+    clock_.Advance(1000);  // a step is due at every pass
+    if (pass == 1) tap(game::kKeyRight);
+    if (pass == 4) form_.cmdStop_Click();
+  };
+  form_.cmdRun_Click();
+  EXPECT_EQ(state_.PlayerX, startX + static_cast<float>(state_.StepSize));
+  EXPECT_FALSE(state_.Moving);
+
+  // Taps that no pass of a run could see, one just before Pause and one while stopped,
+  // are over: the next run starts with no key held.
+  shell_.passes = 0;
+  shell_.onEvents = [&](int pass) {
+    if (pass == 1) {
+      tap(game::kKeyEscape);
+      form_.cmdStop_Click();
+    }
+  };
+  form_.cmdRun_Click();
+  tap(game::kKeyEscape);
+  tap(game::kKeyLeft);
+  EXPECT_EQ(form_.Keys, game::KeyTable{});
+  shell_.passes = 0;
+  shell_.onEvents = [&](int pass) {
+    clock_.Advance(1000);
+    if (pass == 3) form_.cmdStop_Click();
+  };
+  const float pausedX = state_.PlayerX;
+  form_.cmdRun_Click();
+  EXPECT_EQ(shell_.passes, 3);
+  EXPECT_EQ(state_.PlayerX, pausedX);
+}
+
 TEST_F(Form1Test, ClosingDuringTheLoopClosesTheTuneAndEndsAtOnce) {
   form_.Form_Load();
   shell_.onEvents = [&](int pass) {

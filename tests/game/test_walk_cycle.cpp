@@ -70,6 +70,7 @@ TEST(WalkCycle, TapAfterRestShowsFrameOneThenZeroAfterRelease) {
   keys.Set(game::kKeyLeft, true);
   state.PlayerX = 40;
   game::CheckKeys(state, keys, running, 158, 147);
+  keys.Read();  // as the pass does once it has read the keys
   game::Animate(state);
   EXPECT_EQ(state.PlayerX, 39.0f);
   EXPECT_EQ(state.Frame, 1);
