@@ -45,6 +45,10 @@ namespace platform {
   X(fluid_preset_get_num)               \
   X(fluid_sfont_get_id)                 \
   X(fluid_synth_pin_preset)             \
+  X(new_fluid_sequencer2)               \
+  X(delete_fluid_sequencer)             \
+  X(fluid_sequencer_register_fluidsynth) \
+  X(fluid_sequencer_get_tick)           \
   X(new_fluid_audio_driver)             \
   X(delete_fluid_audio_driver)
 

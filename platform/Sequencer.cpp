@@ -117,14 +117,15 @@ std::size_t FileSize(const std::string& path) {
 }
 
 // The chain of FluidSynth objects, torn down in the one safe order: the player is
-// stopped (and the output closed, by the output) before the player, synthesizer and
-// settings are deleted, and the feed the player sends its events through and the
-// SoundFont the synthesizer reads go last.
+// stopped (and the output closed, by the output) before the player, the clock, the
+// synthesizer and the settings are deleted, and the feed the player sends its events
+// through and the SoundFont the synthesizer reads go last.
 struct FluidChain {
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_player_t* player = nullptr;
+  fluid_sequencer_t* clock = nullptr;
   std::optional<KeptSoundFont> soundFont;
   std::optional<PlayerFeed> feed;
 
@@ -134,6 +135,7 @@ struct FluidChain {
   ~FluidChain() {
     if (player) fs.fluid_player_stop(player);
     if (player) fs.delete_fluid_player(player);
+    if (clock) fs.delete_fluid_sequencer(clock);
     if (synth) fs.delete_fluid_synth(synth);
     if (settings) fs.delete_fluid_settings(settings);
   }
@@ -148,6 +150,10 @@ bool ConfigureSynthesizer(const FluidSynthLibrary& fs, fluid_settings_t* setting
   // and loading time down.
   ok &= fs.fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
   ok &= fs.fluid_settings_setint(settings, "synth.polyphony", 32) == FLUID_OK;
+  // The player moves through the tune as the synthesizer makes sound, not by the wall
+  // clock: when the process is stopped or its sound output suspended, the tune waits, and
+  // goes on from there.
+  ok &= fs.fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK;
   return ok;
 }
 
@@ -177,6 +183,12 @@ RunEnd PlayJob(SequencerJob& job) {
   }
   chain.synth = fs.new_fluid_synth(chain.settings);
   if (!chain.synth) return Ended(PlaybackOutcome::kSetupFailed);
+  // A sequencer timed by the synthesizer's output rather than the system's timer: its time
+  // is the sound made so far.
+  chain.clock = fs.new_fluid_sequencer2(0);
+  if (!chain.clock || fs.fluid_sequencer_register_fluidsynth(chain.clock, chain.synth) == FLUID_FAILED) {
+    return Ended(PlaybackOutcome::kSetupFailed);
+  }
   if (job.cancel) return Ended(PlaybackOutcome::kCancelled);
 
   // The synthesizer reads the SoundFont through one descriptor held for the whole run, so
@@ -200,7 +212,7 @@ RunEnd PlayJob(SequencerJob& job) {
   if (fs.fluid_player_add_mem(chain.player, job.midi->data(), job.midi->size()) != FLUID_OK) {
     return Ended(PlaybackOutcome::kSetupFailed);
   }
-  PlayerRun run(fs, chain.settings, chain.synth, chain.player, job);
+  PlayerRun run(fs, chain.settings, chain.synth, chain.player, chain.clock, job);
   const PlaybackOutcome outcome = output.Play(run);
   return Ended(outcome);
 }
@@ -233,16 +245,19 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
 }  // namespace
 
 PlayerRun::PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* settingsOf, fluid_synth_t* synthOf,
-                     fluid_player_t* playerOf, detail::SequencerJob& job)
-    : fs(library), settings(settingsOf), synth(synthOf), player(playerOf), job_(job) {}
+                     fluid_player_t* playerOf, fluid_sequencer_t* clockOf, detail::SequencerJob& job)
+    : fs(library), settings(settingsOf), synth(synthOf), player(playerOf), clock_(clockOf), job_(job) {}
 
-PlaybackOutcome PlayerRun::Check(double seconds) {
+PlaybackOutcome PlayerRun::Check() {
+  const unsigned int now = fs.fluid_sequencer_get_tick(clock_);
   if (!started_) {
     started_ = true;
+    startTick_ = now;
     audio::Diagnose("tune started");
   }
   if (job_.cancel) return PlaybackOutcome::kCancelled;
   if (fs.fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return PlaybackOutcome::kPlayedToEnd;
+  const double seconds = (now - startTick_) / 1000.0;
   if (seconds >= job_.info.seconds + kEndMarginSeconds) return PlaybackOutcome::kTimedOut;
   if (!released_ && seconds >= job_.info.seconds + kReleaseAfterEndSeconds) {
     fs.fluid_synth_all_notes_off(synth, -1);
@@ -274,12 +289,7 @@ PlaybackOutcome AudioDeviceOutput::Play(PlayerRun& run) const {
   if (driver == nullptr) return PlaybackOutcome::kNoAudioOutput;
   PlaybackOutcome outcome = PlaybackOutcome::kSetupFailed;
   if (run.fs.fluid_player_play(run.player) == FLUID_OK) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto seconds = [started] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    };
-    while ((outcome = run.Check(seconds())) == PlaybackOutcome::kRunning)
-      run.Wait(std::chrono::milliseconds(50));
+    while ((outcome = run.Check()) == PlaybackOutcome::kRunning) run.Wait(std::chrono::milliseconds(50));
   }
   // The player stops before its output goes.
   run.fs.fluid_player_stop(run.player);

@@ -75,26 +75,29 @@ enum class PlaybackOutcome {
 class PlayerRun {
  public:
   PlayerRun(const FluidSynthLibrary& library, fluid_settings_t* settingsOf, fluid_synth_t* synthOf,
-            fluid_player_t* playerOf, detail::SequencerJob& job);
+            fluid_player_t* playerOf, fluid_sequencer_t* clockOf, detail::SequencerJob& job);
 
   const FluidSynthLibrary& fs;
   fluid_settings_t* settings;
   fluid_synth_t* synth;
   fluid_player_t* player;  // loaded with the tune, not yet started
 
-  // Where playback stands once `seconds` of sound have been made: kRunning while it goes
-  // on; kCancelled, kPlayedToEnd or kTimedOut once it is over. The first check is the
-  // moment the tune starts. A second after the tune's last event, whatever still sounds
-  // is released (a note the file never switches off would keep the player going for
-  // ever); ten seconds after it, the run is given up.
-  PlaybackOutcome Check(double seconds);
+  // Where playback stands: kRunning while it goes on; kCancelled, kPlayedToEnd or kTimedOut
+  // once it is over. The first check is the moment the tune starts. Times count the sound
+  // the synthesizer has made, as the player's do, so a stopped process or a suspended sound
+  // output delays them both alike. A second of sound after the tune's last event, whatever
+  // still sounds is released (a note the file never switches off would keep the player
+  // going for ever); ten seconds after it, the run is given up.
+  PlaybackOutcome Check();
 
   // Waits up to `timeout`, or until the run is cancelled.
   void Wait(std::chrono::milliseconds timeout);
 
  private:
+  fluid_sequencer_t* clock_;  // milliseconds of sound the synthesizer has made
   detail::SequencerJob& job_;
   bool started_ = false;
+  unsigned int startTick_ = 0;  // the clock when the tune started
   bool released_ = false;
 };
 

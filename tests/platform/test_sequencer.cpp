@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,6 +110,64 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   ASSERT_TRUE(wav.valid);
   EXPECT_GT(wav.Peak(0.0, wav.Seconds()), kAudible);
   EXPECT_LT(wav.Seconds(), 5.0) << "playback went on after close";
+}
+
+// The tune's time and the end-of-tune safeguard both count the sound made, not the wall
+// clock: a process stopped for longer than the tune and the safeguard's ten seconds of
+// margin goes on with its tune where it stopped and plays it to its end.
+TEST(Sequencer, AProcessStoppedForLongerThanTheTuneStillPlaysItToTheEnd) {
+  TempDir dir;
+  const std::filesystem::path wavPath = dir / "out.wav";
+  const Bytes tune = MelodyFile({60, 64, 67, 72});  // four half-second notes
+  const audio::MidiFileInfo info = Checked(tune);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Plays the tune and writes how the run ended into the pipe.
+    ::close(report[0]);
+    int outcome = -1;
+    {
+      RunLog runs;
+      Sequencer sequencer(tune, info, runs.Options(RealTimeWav(wavPath)));
+      if (sequencer.Play()) outcome = static_cast<int>(runs.NextEnd(120s).value_or(PlaybackOutcome::kRunning));
+    }
+    const bool written = ::write(report[1], &outcome, sizeof outcome) == sizeof outcome;
+    std::_Exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  // A quarter of a second of sound written (the WAV header gets its sizes only when the
+  // file is closed, so watch the file's size), then the stop.
+  const std::uintmax_t quarterSecond = 44 + 44100 / 4 * 4;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto written = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(wavPath, missing);
+    return missing ? 0 : size;
+  };
+  while (written() < quarterSecond && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(written(), quarterSecond) << "the tune never started";
+  ASSERT_EQ(::kill(child, SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::duration<double>(info.seconds + 11.0));  // the stop itself
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+
+  pollfd ended{report[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 60000), 1) << "the run never ended";
+  int outcome = -1;
+  ASSERT_EQ(::read(report[0], &outcome, sizeof outcome), static_cast<ssize_t>(sizeof outcome));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(outcome, static_cast<int>(PlaybackOutcome::kPlayedToEnd));
+  // Every note, in its place: the stop left no gap and skipped nothing.
+  const Wav wav = ReadWav(wavPath);
+  ASSERT_TRUE(wav.valid);
+  for (double note = 0.0; note < 2.0; note += 0.5) {
+    EXPECT_GT(wav.Peak(note + 0.05, note + 0.45), kAudible) << "note at " << note << " s";
+  }
 }
 
 TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {

@@ -107,29 +107,24 @@ class RealTimeWavOutput : public platform::AudioDeviceOutput {
   std::string path_;
 };
 
-// The tune rendered into a WAV file block by block, as fast as the synthesizer goes, with
-// the player timed by the samples made. Calls FluidSynth directly (tests link it).
+// The tune rendered into a WAV file block by block, as fast as the synthesizer goes (the
+// player is timed by the sound made). Calls FluidSynth directly (tests link it).
 class FastWavOutput : public platform::SoundOutput {
  public:
   explicit FastWavOutput(std::string path) : path_(std::move(path)) {}
   bool Configure(const platform::FluidSynthLibrary&, fluid_settings_t* settings) const override {
     return fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
            fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK &&
-           fluid_settings_setstr(settings, "player.timing-source", "sample") == FLUID_OK &&
            fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
   }
   platform::PlaybackOutcome Play(platform::PlayerRun& run) const override {
     fluid_file_renderer_t* renderer = new_fluid_file_renderer(run.synth);
     if (renderer == nullptr) return platform::PlaybackOutcome::kNoAudioOutput;
-    double sampleRate = 44100.0;
-    int blockFrames = 64;
-    fluid_settings_getnum(run.settings, "synth.sample-rate", &sampleRate);
-    fluid_settings_getint(run.settings, "audio.period-size", &blockFrames);
     platform::PlaybackOutcome outcome = platform::PlaybackOutcome::kSetupFailed;
     Starting();
     if (fluid_player_play(run.player) == FLUID_OK) {
-      for (std::int64_t blocks = 0;; ++blocks) {
-        outcome = run.Check(static_cast<double>(blocks) * blockFrames / sampleRate);
+      for (;;) {
+        outcome = run.Check();
         if (outcome != platform::PlaybackOutcome::kRunning) break;
         if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
           outcome = platform::PlaybackOutcome::kNoAudioOutput;
