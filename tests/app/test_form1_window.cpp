@@ -83,7 +83,6 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
 
 TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   Fixture f;
-  app::Form1Window& form = f.form;
   EXPECT_EQ(QApplication::focusWidget(), f.Front);
   const std::vector<QWidget*> order = {f.cmdRun, f.cmdStop, f.optWalk, f.Front};
   QWidget* nobody = nullptr;  // key events to whatever has the focus
