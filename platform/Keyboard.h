@@ -18,10 +18,10 @@ void EnableDetectableAutoRepeat();
 // Stops the toolkit from reading the whole keymap again each time keys start coming from
 // another keyboard device. The server announces every such switch (XKB NewKeyboardNotify),
 // and the toolkit answers each with a full keymap reload (several round trips and a keymap
-// compile) before it delivers the key that caused
-// it: typically the first key press after start-up. Real keymap changes (setxkbmap,
-// xmodmap: XKB MapNotify) still reload it; keys from a second keyboard whose own layout
-// differs are read with the first one's.
+// compile) before it delivers the key that caused it: typically the first key press after
+// start-up. Those notices are dropped before the toolkit sees them; the same notice for a
+// new key map (setxkbmap) and real keymap changes (xmodmap: XKB MapNotify) still reload it.
+// Keys from a second keyboard whose own layout differs are read with the first one's.
 void KeepKeymapOnKeyboardSwitch();
 
 // Which physical key holds which key code. A key goes down as the key the key map names

@@ -136,6 +136,22 @@ class KeyMap(harness.WindowTest):
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
 
+    def test_access_keys_follow_a_new_key_map_loaded_while_the_program_runs(self):
+        varlo = self.start()
+        varlo.focus()
+        # A first key from the test's keyboard device: the server announces the switch to
+        # it, which the program must not take for a new key map, nor miss the real one.
+        varlo.xdotool(*harness.tap("shift"))
+        subprocess.run(["setxkbmap", "us", "dvorak"], env=self.server.env, check=True, timeout=60)
+        # The server's key codes: Dvorak's S is the key the US layout has the semicolon on.
+        alt_key, semicolon_key = 64, 47
+        for kind, key in ((X.KeyPress, alt_key), (X.KeyPress, semicolon_key), (X.KeyRelease, semicolon_key),
+                          (X.KeyRelease, alt_key)):
+            xtest.fake_input(varlo.display, kind, key)
+        varlo.display.sync()
+        varlo.wait_until(lambda: not varlo.view_is_white(), "Start by Alt and Dvorak's S")
+        varlo.close()
+        self.assertEqual(varlo.finish(), 0)
 
 if __name__ == "__main__":
     unittest.main()
