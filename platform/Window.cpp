@@ -35,7 +35,7 @@ namespace {
 
 // Owned by the window. The toolkit reports a configuration in the order state, then size,
 // so by the time the window sees its new size, windowState() already tells whether the
-// compositor maximized it.
+// compositor maximized it or made it full screen.
 class WindowStateFollower : public QObject {
  public:
   explicit WindowStateFollower(QWidget* window)
@@ -48,7 +48,7 @@ class WindowStateFollower : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
-      KeepFixedSizeUnlessMaximized();
+      KeepFixedSizeInTheNormalState();
     }
     return false;
   }
@@ -56,8 +56,8 @@ class WindowStateFollower : public QObject {
  private:
   // Going back at once, before the window paints at the configured size, means the next
   // frame the compositor gets already has the fixed size.
-  void KeepFixedSizeUnlessMaximized() {
-    if (window_->windowState() & Qt::WindowMaximized) return;
+  void KeepFixedSizeInTheNormalState() {
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     if (window_->size() != fixedSize_) window_->resize(fixedSize_);
   }
 

@@ -22,10 +22,10 @@ void PlaceOnScreen(QWidget* window);
 // How the fixed-size window lives through the states a Wayland compositor gives it.
 
 // On Wayland, lets `window` (a fixed-size top-level widget) take whatever size the
-// compositor configures while it is maximized, and keeps it at its fixed size in every
-// other state. The controls keep their places, so the design stays at the top-left of a
-// larger surface. Does nothing on other platforms, where the window manager decides the
-// size and the window shows its design at the top-left of whatever it gets.
+// compositor configures while it is maximized or full screen, and keeps it at its fixed
+// size in the normal state. The controls keep their places, so the design stays at the
+// top-left of a larger surface. Does nothing on other platforms, where the window manager
+// decides the size and the window shows its design at the top-left of whatever it gets.
 //
 // Why: the compositor may maximize a window whatever size limits it asked for (a key
 // binding, a menu, a script, or the maximize box of the toolkit's own title bar), and a
@@ -35,9 +35,10 @@ void PlaceOnScreen(QWidget* window);
 // maximum can be in force then. The window is first shown with its maximum equal to its
 // size (a compositor decides at that point whether the window floats), and the maximum
 // is lifted right after that first frame; from then on a size the compositor configures
-// outside the maximized state is answered by going back to the fixed size, which the
-// protocol allows (a full-screen surface may be smaller than configured: the compositor
-// centres it).
+// in the normal state is answered by going back to the fixed size. In full screen a
+// smaller surface would be allowed, but the compositor centres it where it likes, half a
+// pixel off on some, which blurs every pixel of the window: at the configured size the
+// surface covers the output exactly.
 void FollowWindowStates(QWidget* window);
 
 // When the window system may have lost what a window showed. On Wayland the window's

@@ -62,14 +62,15 @@ class TitleBar(weston.WestonTest):
 class KioskFullScreen(weston.WestonTest):
     SHELL = "kiosk-shell.so"
 
-    def test_full_screen_from_the_compositor_keeps_the_fixed_size(self):
+    def test_full_screen_from_the_compositor_covers_the_output_with_the_design_at_its_top_left(self):
         scene = harness.Scene()
         varlo = self.start()
-        # The kiosk shell makes every window full screen; a smaller surface is allowed and
-        # shown centred, without Qt's title bar.
-        centred = ((weston.OUTPUT_SIZE[0] - harness.CLIENT_SIZE[0]) // 2,
-                   (weston.OUTPUT_SIZE[1] - harness.CLIENT_SIZE[1]) // 2)
-        self.assertLessEqual(max(abs(a - b) for a, b in zip(varlo.origin, centred)), 1, "centred")
+        # The kiosk shell makes every window full screen: the window takes the output's
+        # size, without the toolkit's title bar, so no centring can put it between pixels.
+        self.assertEqual(varlo.origin, (0, 0))
+        background = varlo.capture(0, 0, 1, 1)[0][0]
+        corner = self.weston.grab(weston.OUTPUT_SIZE[0] - 1, weston.OUTPUT_SIZE[1] - 1, 1, 1)[0][0]
+        self.assertEqual(corner, background, "the window reaches the output's far corner")
         varlo.click(harness.START_BUTTON)
         varlo.wait_until(lambda: varlo.view() == scene.expected(0, 0, 0, 0), "the first frame, exact")
         varlo.hover(harness.PAUSE_BUTTON)

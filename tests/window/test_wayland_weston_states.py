@@ -1,8 +1,7 @@
 """The real program on weston, maximized and made full screen by the compositor's own key
 bindings while the loop runs. Each state is taken the first time and shows the design
-exactly: at its size in the normal state, centred on black in full screen, at the top-left
-of a surface of the configured size when maximized (also under full screen), the rest the
-window's background; the character walks in each. No order of maximize, full screen,
+exactly: at its size in the normal state, at the top-left of a surface of the configured
+size when maximized or full screen, the rest the window's background; the character walks in each. No order of maximize, full screen,
 restore and close ends the program with a protocol error."""
 
 import unittest
@@ -40,8 +39,8 @@ def client_area(states, last_key):
     """The client area's top-left corner on the output and its size in `states` (not the
     normal state), reached by `last_key`."""
     if states == {FULL_SCREEN}:
-        # The window keeps its size; the compositor centres it on black.
-        return centred(harness.CLIENT_SIZE), harness.CLIENT_SIZE
+        # The surface covers the output, without a title bar.
+        return (0, 0), weston.OUTPUT_SIZE
     if states == {MAXIMIZED}:
         # Below the panel, within the title bar and frame the toolkit draws.
         top = weston.PANEL_HEIGHT + weston.FRAME_TOP
