@@ -2,8 +2,9 @@
 configuration of our own in a private home folder: openbox, which honours a window's fixed
 size, and fluxbox and i3, which enlarge a window when told to maximize it, make it full
 screen or tile it. The configurations bind the same keys to the same actions wherever the
-manager has them, and give the keyboard to a window when it is clicked, not when the
-pointer passes over it."""
+manager has them, keys no manager binds by default (so a configuration the manager did not
+read leaves them doing nothing), and give the keyboard to a window when it is clicked, not
+when the pointer passes over it."""
 
 import os
 import shutil
@@ -15,9 +16,9 @@ from Xlib import X
 import harness
 
 # Key bindings (xdotool names) of the configurations below.
-MAXIMIZE_KEY = "alt+F10"  # openbox and fluxbox: maximize, or restore
-FULL_SCREEN_KEY = "alt+F11"  # all three: full screen, or back
-TILING_KEY = "alt+shift+space"  # i3: tiled, or floating again
+MAXIMIZE_KEY = "super+F10"  # openbox and fluxbox: maximize, or restore
+FULL_SCREEN_KEY = "super+F11"  # all three: full screen, or back
+TILING_KEY = "super+shift+space"  # i3: tiled, or floating again
 
 MAXIMIZED = "maximized"  # the window's _NET_WM_STATE holds both maximized atoms
 FULL_SCREEN = "full screen"  # it holds _NET_WM_STATE_FULLSCREEN
@@ -25,19 +26,19 @@ FULL_SCREEN = "full screen"  # it holds _NET_WM_STATE_FULLSCREEN
 OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <keyboard>
-    <keybind key="A-F10"><action name="ToggleMaximize"/></keybind>
-    <keybind key="A-F11"><action name="ToggleFullscreen"/></keybind>
+    <keybind key="W-F10"><action name="ToggleMaximize"/></keybind>
+    <keybind key="W-F11"><action name="ToggleFullscreen"/></keybind>
   </keyboard>
 </openbox_config>
 """
 
-FLUXBOX_KEYS = """Mod1 F10 :Maximize
-Mod1 F11 :Fullscreen
+FLUXBOX_KEYS = """Mod4 F10 :Maximize
+Mod4 F11 :Fullscreen
 """
 
 I3_CONFIG = """focus_follows_mouse no
-bindsym Mod1+F11 fullscreen toggle
-bindsym Mod1+Shift+space floating toggle
+bindsym Mod4+F11 fullscreen toggle
+bindsym Mod4+Shift+space floating toggle
 """
 
 
@@ -48,11 +49,16 @@ def _openbox(home):
 
 
 def _fluxbox(home):
-    keys = os.path.join(home, "keys")
+    # fluxbox reads ~/.fluxbox, filling a missing folder with its own defaults, and brings
+    # files of an older format (or of none) up to date by adding its default bindings: the
+    # files go there, marked with the current format.
+    folder = os.path.join(home, ".fluxbox")
+    os.makedirs(folder)
+    keys = os.path.join(folder, "keys")
     _write(keys, FLUXBOX_KEYS)
-    init = os.path.join(home, "init")
-    _write(init, f"session.keyFile: {keys}\nsession.screen0.focusModel: ClickFocus\n")
-    return ["fluxbox", "-rc", init]
+    _write(os.path.join(folder, "init"), f"session.configVersion: 13\nsession.keyFile: {keys}\n"
+           "session.screen0.focusModel: ClickFocus\n")
+    return ["fluxbox"]
 
 
 def _i3(home):
