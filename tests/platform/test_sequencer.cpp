@@ -40,6 +40,21 @@ audio::MidiFileInfo Checked(const Bytes& midi) {
   return check.info;
 }
 
+// Waits up to `timeout` until the file driver has written `seconds` of sound to the WAV
+// file at `path`; returns whether it has. (The WAV header gets its sizes only when the file
+// is closed, so this watches the file's size.)
+bool WaitForSound(const std::filesystem::path& path, double seconds, std::chrono::milliseconds timeout) {
+  const auto bytes = static_cast<std::uintmax_t>(44 + 44100 * 4 * seconds);  // 16-bit stereo
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(path, missing);
+    if (!missing && size >= bytes) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
   TempDir dir;
   // Four half-second notes, two seconds in all.
@@ -91,18 +106,8 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
   ASSERT_EQ(tunes.Send("open " + file + " type sequencer alias tune"), audio::MciError::kNone);
   ASSERT_EQ(tunes.Send("play tune"), audio::MciError::kNone);
 
-  // Wait until the driver has written half a second of sound, then close. (The WAV
-  // header gets its sizes only when the file is closed, so watch the file's size.)
-  const std::uintmax_t halfSecond = 44 + 44100 / 2 * 4;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  const auto written = [&] {
-    std::error_code missing;
-    const std::uintmax_t size = std::filesystem::file_size(wavPath, missing);
-    return missing ? 0 : size;
-  };
-  while (written() < halfSecond && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
+  // Half a second of sound, then close.
+  WaitForSound(wavPath, 0.5, 10s);
   ASSERT_EQ(tunes.Send("close tune"), audio::MciError::kNone);
   EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kCancelled);
 
@@ -137,19 +142,8 @@ TEST(Sequencer, AProcessStoppedForLongerThanTheTuneStillPlaysItToTheEnd) {
     std::_Exit(written ? 0 : 1);
   }
   ::close(report[1]);
-  // A quarter of a second of sound written (the WAV header gets its sizes only when the
-  // file is closed, so watch the file's size), then the stop.
-  const std::uintmax_t quarterSecond = 44 + 44100 / 4 * 4;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  const auto written = [&] {
-    std::error_code missing;
-    const std::uintmax_t size = std::filesystem::file_size(wavPath, missing);
-    return missing ? 0 : size;
-  };
-  while (written() < quarterSecond && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_GE(written(), quarterSecond) << "the tune never started";
+  // A quarter of a second of sound, then the stop.
+  ASSERT_TRUE(WaitForSound(wavPath, 0.25, 30s)) << "the tune never started";
   ASSERT_EQ(::kill(child, SIGSTOP), 0);
   std::this_thread::sleep_for(std::chrono::duration<double>(info.seconds + 11.0));  // the stop itself
   ASSERT_EQ(::kill(child, SIGCONT), 0);
