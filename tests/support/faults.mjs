@@ -9,7 +9,9 @@
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { listen, staticFiles } from '../../web/serve.mjs';
+import { launchBrowser } from './browser.mjs';
 
 // Answers with `code` and no body.
 export const status = (code) => (request, response) => response.writeHead(code).end();
@@ -94,4 +96,20 @@ export async function serveFaults(folder, faults = {}, { headers = {} } = {}) {
       server.close();
     },
   };
+}
+
+// For a test file: before its tests, the site in `folder` served by a fault server of its
+// own and a browser launched; after them, both closed. Returns the object that holds them
+// then, as `site` and `browser`.
+export function servedWithBrowser(folder) {
+  const shared = { site: null, browser: null };
+  before(async () => {
+    shared.site = await serveFaults(folder);
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.close();
+  });
+  return shared;
 }

@@ -4,11 +4,11 @@
 // of device pixels, the design's layout scaled as one; it follows the phone turned on its
 // side and back, and keys and clicks work as at zoom 1.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { SITE, focused, hold, launchBrowser, waitFor } from '../support/browser.mjs';
 import { design } from '../support/design.mjs';
 import { DESKTOP, PHONE, TABLET, openOn, unscaled, viewOnScreen } from '../support/devices.mjs';
-import { serveFaults } from '../support/faults.mjs';
+import { servedWithBrowser } from '../support/faults.mjs';
 import { Scene, equalPictures } from '../support/scene.mjs';
 
 const scene = new Scene();
@@ -16,16 +16,7 @@ const FIRST_FRAME = [0, 0, 0, 0];
 const FACING_RIGHT = 1;
 const WINDOW_WIDTH = design.client_size[0] + 2; // the client area and the window's frame
 
-let site;
-let browser;
-before(async () => {
-  site = await serveFaults(SITE);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = servedWithBrowser(SITE); // the site and a browser, for every test here
 
 // How the page shows itself: the view's block size, the window's width and each control's
 // place in the client area (CSS px), and where the steering pad is.
@@ -90,7 +81,7 @@ const RATIOS = [1.25, 1.5];
 describe('the window fitted to the screen', () => {
   for (const device of DEVICES) {
     it(`on ${device.name}: zoomed whole, the view in ${device.block} x ${device.block} blocks, the layout as designed`, async () => {
-      const page = await openOn(browser, site.url, device.viewport);
+      const page = await openOn(served.browser, served.site.url, device.viewport);
       await assertFitted(page, device.block, device.pad);
       await page.close();
     });
@@ -104,7 +95,7 @@ describe('the window fitted to the screen', () => {
         const [page] = await scaledBrowser.pages();
         page.errors = [];
         page.on('pageerror', (error) => page.errors.push(error.message));
-        await page.goto(site.url);
+        await page.goto(served.site.url);
         await page.waitForSelector('#Front');
         await assertFitted(page, 3, null);
       } finally {
@@ -114,7 +105,7 @@ describe('the window fitted to the screen', () => {
   }
 
   it('follows a phone turned on its side and back, the view in whole blocks throughout', async () => {
-    const page = await openOn(browser, site.url, PHONE);
+    const page = await openOn(served.browser, served.site.url, PHONE);
     await page.click('#cmdRun');
     const first = scene.expected(...FIRST_FRAME);
     await waitForFrame(page, first, 6, 'the first frame at zoom 2');
@@ -128,7 +119,7 @@ describe('the window fitted to the screen', () => {
   });
 
   it('walks by the keyboard and pauses by a click at zoom 2 as at zoom 1', async () => {
-    const page = await openOn(browser, site.url, DESKTOP);
+    const page = await openOn(served.browser, served.site.url, DESKTOP);
     await page.click('#cmdRun');
     await waitForFrame(page, scene.expected(...FIRST_FRAME), 2, 'the first frame');
     assert.equal(await focused(page), 'Front');

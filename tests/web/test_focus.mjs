@@ -4,27 +4,18 @@
 // Space hands the focus to the next control in tab order; the view has a name, and the
 // controls are read in the order the eye reads them while Tab keeps the design's order.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { SITE, focused, hold, launchBrowser, openPage, viewPixels, waitFor } from '../support/browser.mjs';
+import { describe, it } from 'node:test';
+import { SITE, focused, hold, openPage, viewPixels, waitFor } from '../support/browser.mjs';
 import { design } from '../support/design.mjs';
-import { serveFaults } from '../support/faults.mjs';
+import { servedWithBrowser } from '../support/faults.mjs';
 import { Scene } from '../support/scene.mjs';
 
 const scene = new Scene();
 
-let site;
-let browser;
-before(async () => {
-  site = await serveFaults(SITE);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = servedWithBrowser(SITE); // the site and a browser, for every test here
 
 async function started() {
-  const page = await openPage(browser, site.url);
+  const page = await openPage(served.browser, served.site.url);
   await page.click('#cmdRun');
   await waitFor(async () => JSON.stringify(scene.findPlayer(await viewPixels(page))) === '[0,0,0,0]', 'the first frame');
   return page;
@@ -67,7 +58,7 @@ describe('the keyboard focus', () => {
 
   for (const [pace, next] of [['Walk', 'optWalk'], ['Plod', 'optPlod']]) {
     it(`moves from Pause pressed by Space to the next control in tab order (${pace} chosen: ${next})`, async () => {
-      const page = await openPage(browser, site.url);
+      const page = await openPage(served.browser, served.site.url);
       await page.click(`#opt${pace}`);
       await page.click('#cmdRun');
       await waitFor(() => page.evaluate(() => !document.getElementById('cmdStop').disabled), 'Pause enabled');
@@ -82,7 +73,7 @@ describe('the keyboard focus', () => {
 
 describe('what assistive tools read', () => {
   it('names the view and reads the controls row by row as shown: Plod, Walk, Run, then Start and Pause', async () => {
-    const page = await openPage(browser, site.url);
+    const page = await openPage(served.browser, served.site.url);
     const read = [];
     const visit = (node) => {
       if (['application', 'radio', 'button'].includes(node.role)) read.push([node.role, node.name]);

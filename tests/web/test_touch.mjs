@@ -4,10 +4,10 @@
 // finger slides off it and when the page is hidden; a touch on the pad leaves the keyboard
 // focus on the field; every direction has its name for assistive tools.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { SITE, focused, launchBrowser, pause, waitFor } from '../support/browser.mjs';
+import { describe, it } from 'node:test';
+import { SITE, focused, pause, waitFor } from '../support/browser.mjs';
 import { Fingers, PHONE, openOn, padPoint, unscaled, viewOnScreen } from '../support/devices.mjs';
-import { serveFaults } from '../support/faults.mjs';
+import { servedWithBrowser } from '../support/faults.mjs';
 import { Scene } from '../support/scene.mjs';
 
 const scene = new Scene();
@@ -20,16 +20,7 @@ const DIRECTIONS = {
 // A phone at ratio 1: the same page, smaller screenshots.
 const SMALL_PHONE = { ...PHONE, deviceScaleFactor: 1 };
 
-let site;
-let browser;
-before(async () => {
-  site = await serveFaults(SITE);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = servedWithBrowser(SITE); // the site and a browser, for every test here
 
 async function player(page) {
   const shown = unscaled(await viewOnScreen(page));
@@ -65,7 +56,7 @@ async function toMiddle(page, fingers) {
 
 // A phone page, started by a tap on Start, the character in the middle of the field.
 async function startedOnPhone() {
-  const page = await openOn(browser, site.url, SMALL_PHONE);
+  const page = await openOn(served.browser, served.site.url, SMALL_PHONE);
   await page.tap('#cmdRun');
   await waitFor(async () => JSON.stringify(await player(page)) === '[0,0,0,0]', 'the first frame');
   const fingers = await Fingers.on(page);
@@ -119,7 +110,7 @@ describe('steering by touch', () => {
       await fingers.move(1, { x, y });
     },
     'the page is hidden': async ({ page }) => {
-      const other = await browser.newPage();
+      const other = await served.browser.newPage();
       await other.bringToFront();
       await waitFor(() => page.evaluate(() => document.visibilityState === 'hidden'), 'the page hidden');
       await page.bringToFront();
@@ -142,7 +133,7 @@ describe('steering by touch', () => {
   }
 
   it('names each direction for assistive tools', async () => {
-    const page = await openOn(browser, site.url, SMALL_PHONE);
+    const page = await openOn(served.browser, served.site.url, SMALL_PHONE);
     const tree = await page.accessibility.snapshot();
     const names = [];
     const visit = (node) => {
