@@ -1,8 +1,10 @@
 // The tune in the browser tests: pages whose console and audio contexts are watched, the tune
 // heard through a private sound server (pulse.mjs), and small tunes made for the tests.
-import { openPage, waitFor } from './browser.mjs';
+import { after, before } from 'node:test';
+import { launchBrowser, openPage, waitFor } from './browser.mjs';
 import { watchConsole } from './console.mjs';
 import { midiFile, noteEvents } from './midi.mjs';
+import { PulseServer } from './pulse.mjs';
 
 const LOUD = 500; // a sample this loud is music, not noise
 export const HEARD_WITHIN = 15000; // ms from the first click; the music loads on a busy machine
@@ -55,4 +57,20 @@ export function stormTune() {
   const events = [];
   for (let i = 0; i < 100000; ++i) events.push(0x00, 0xc0, i % 128);
   return midiFile([...events, ...MELODY]);
+}
+
+// For a test file: before its tests, a private sound server and a browser that plays into
+// it; after them, both gone. Returns the object that holds them then, as `pulse` and
+// `browser`.
+export function browserWithSound() {
+  const shared = { pulse: null, browser: null };
+  before(async () => {
+    shared.pulse = await PulseServer.start();
+    shared.browser = await launchBrowser({ sound: true, env: shared.pulse.env });
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.pulse?.stop();
+  });
+  return shared;
 }

@@ -4,13 +4,12 @@
 // that has made no sound yet and for a tune that piles 100,000 program changes onto one
 // instant.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { SITE, launchBrowser, serveSite } from '../support/browser.mjs';
+import { describe, it } from 'node:test';
+import { SITE, serveSite } from '../support/browser.mjs';
 import { shown } from '../support/console.mjs';
 import { bytes, serveFaults } from '../support/faults.mjs';
 import { longest, traceMainThread } from '../support/mainthread.mjs';
-import { heard, stormTune, withMusicPage } from '../support/music.mjs';
-import { PulseServer } from '../support/pulse.mjs';
+import { browserWithSound, heard, stormTune, withMusicPage } from '../support/music.mjs';
 
 // The page's own work in any one task, processor time.
 const TASK_CPU_MS = 50;
@@ -22,25 +21,16 @@ const WAIT_MS = 250;
 
 // A browser of this file's own: the first case runs before anything has started its audio
 // system.
-let pulse;
-let browser;
-before(async () => {
-  pulse = await PulseServer.start();
-  browser = await launchBrowser({ sound: true, env: pulse.env });
-});
-after(async () => {
-  await browser?.close();
-  pulse?.stop();
-});
+const sound = browserWithSound();
 
 // Clicks Start on a page of `site` and checks the main thread from the click until the tune
 // is heard.
 async function assertStartsWithoutHoldingUp(site) {
-  await withMusicPage(browser, site, async (page) => {
+  await withMusicPage(sound.browser, site, async (page) => {
     let played = true;
     const trace = await traceMainThread(page, async () => {
       await page.click('#cmdRun');
-      await heard(pulse).catch(() => { played = false; });
+      await heard(sound.pulse).catch(() => { played = false; });
     });
     const cpu = longest(trace.tasks, 'cpu');
     assert.ok(cpu <= TASK_CPU_MS, `a task of the page's main thread used ${cpu.toFixed(1)} ms of processor time`);
