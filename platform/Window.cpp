@@ -41,14 +41,18 @@ class WindowStateFollower : public QObject {
   explicit WindowStateFollower(QWidget* window)
       : QObject(window), window_(window), fixedSize_(window->size()) {
     window->installEventFilter(this);
-    AfterFirstPaint(window, [window] { window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); });
+    AfterFirstPaint(window, [this] {
+      window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      maximumLifted_ = true;
+      FollowState();
+    });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
-      KeepFixedSizeInTheNormalState();
+      FollowState();
     }
     return false;
   }
@@ -56,13 +60,28 @@ class WindowStateFollower : public QObject {
  private:
   // Going back at once, before the window paints at the configured size, means the next
   // frame the compositor gets already has the fixed size.
-  void KeepFixedSizeInTheNormalState() {
-    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  void FollowState() {
+    const Qt::WindowStates state = window_->windowState();
+    if (state & Qt::WindowMaximized) return;
+    if (state & Qt::WindowFullScreen) {
+      // Made full screen before its first frame (a kiosk compositor does that to every
+      // window), the window had its size clamped to the maximum then, and the compositor
+      // sends no other: it takes the output's size, which compositors configure for full
+      // screen, itself. Through its native window: resizing the widget would end its
+      // full-screen state.
+      const QScreen* screen = window_->screen();
+      QWindow* native = window_->windowHandle();
+      if (maximumLifted_ && screen != nullptr && native != nullptr && window_->size() == fixedSize_ &&
+          screen->size() != fixedSize_)
+        native->resize(screen->size());
+      return;
+    }
     if (window_->size() != fixedSize_) window_->resize(fixedSize_);
   }
 
   QWidget* window_;
   QSize fixedSize_;
+  bool maximumLifted_ = false;
 };
 
 }  // namespace

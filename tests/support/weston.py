@@ -169,12 +169,13 @@ class Varlo(harness.Program):
         self.origin = None
         try:
             super().__init__([harness.VARLO], cwd, env, runtime)
-            self.wait_until(self._found, "the window's blank view")
+            self.wait_until(self.find_blank_view, "the window's blank view")
         except BaseException:
             self.kill()
             raise
 
-    def _found(self):
+    def find_blank_view(self):
+        """Takes the window to be where its blank view shows; False if it shows nowhere."""
         corner = find_white_view(self.weston.grab(0, 0, *OUTPUT_SIZE))
         if corner is None:
             return False

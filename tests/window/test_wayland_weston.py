@@ -19,7 +19,7 @@ class TitleBar(weston.WestonTest):
     def relocate(self, varlo, what):
         """Finds the window again by its blank view after the compositor moved it."""
         before = varlo.origin
-        varlo.wait_until(lambda: varlo._found() and varlo.origin != before, what)
+        varlo.wait_until(lambda: varlo.find_blank_view() and varlo.origin != before, what)
 
     def test_maximize_box_then_start_keeps_the_program_alive_and_exact(self):
         scene = harness.Scene()
@@ -35,7 +35,7 @@ class TitleBar(weston.WestonTest):
         varlo.click((maximized_width // 2, -weston.FRAME_TOP // 2), repeat=2)  # the title, twice
         time.sleep(ALIVE_SECONDS)
         self.assertIsNone(varlo.process.poll(), "alive after a double click on the title")
-        varlo.wait_until(varlo._found, "the blank view, wherever the window is now")
+        varlo.wait_until(varlo.find_blank_view, "the blank view, wherever the window is now")
 
         first = scene.expected(0, 0, 0, 0)
         varlo.click(harness.START_BUTTON)
@@ -67,7 +67,8 @@ class KioskFullScreen(weston.WestonTest):
         varlo = self.start()
         # The kiosk shell makes every window full screen: the window takes the output's
         # size, without the toolkit's title bar, so no centring can put it between pixels.
-        self.assertEqual(varlo.origin, (0, 0))
+        varlo.wait_until(lambda: varlo.find_blank_view() and varlo.origin == (0, 0),
+                         "the window over the whole output, the design at its top-left")
         background = varlo.capture(0, 0, 1, 1)[0][0]
         corner = self.weston.grab(weston.OUTPUT_SIZE[0] - 1, weston.OUTPUT_SIZE[1] - 1, 1, 1)[0][0]
         self.assertEqual(corner, background, "the window reaches the output's far corner")
