@@ -19,8 +19,6 @@ class TunePlayer {
   // Starts the tune from its beginning, in the background, and returns at once; false if
   // it could not be started.
   virtual bool Play() = 0;
-  // Asks the sound to stop, without waiting for it.
-  virtual void Stop() = 0;
 };
 
 // Makes the player of one opened tune from the file's bytes, which passed CheckMidiFile,

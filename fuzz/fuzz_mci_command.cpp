@@ -38,7 +38,6 @@ class SilentPlayer : public audio::TunePlayer {
   SilentPlayer(const SilentPlayer&) = delete;
   SilentPlayer& operator=(const SilentPlayer&) = delete;
   bool Play() override { return true; }
-  void Stop() override {}
 };
 
 void PrepareWorkDir() {

@@ -344,10 +344,6 @@ bool Sequencer::Play() {
   return true;
 }
 
-void Sequencer::Stop() {
-  if (job_) job_->RequestCancel();
-}
-
 void Sequencer::Finish() {
   if (!job_) return;
   job_->RequestCancel();

@@ -7,8 +7,8 @@
 // the synthesizer needs, loads the FluidSynth library on first use, builds the whole chain
 // (settings, synthesizer, SoundFont, player), plays the tune once from its beginning on
 // the options' sound output (the audio device unless told otherwise), tears everything
-// down when it ends and reports how the run ended. Stop() asks the worker to cancel;
-// destroying the sequencer also waits briefly for it: a worker busy loading a SoundFont or
+// down when it ends and reports how the run ended. Destroying the sequencer asks the
+// worker to cancel and waits briefly for it: a worker busy loading a SoundFont or
 // opening an audio device finishes its teardown on its own, touching nothing but the state
 // it shares with this object. No FluidSynth object is ever used by two threads.
 
@@ -62,7 +62,7 @@ std::string TuneSoundFont();
 enum class PlaybackOutcome {
   kRunning,          // the run goes on
   kPlayedToEnd,      // the player reached the end of the tune
-  kCancelled,        // Stop() (or a new Play()) ended it early
+  kCancelled,        // destroying the sequencer (or a new Play()) ended it early
   kTimedOut,         // the player never reported its end; given up after a safety margin
   kNoSoundFont,      // the SoundFont could not be loaded
   kNoAudioOutput,    // the sound output could not be opened (no sound server or device)
@@ -147,9 +147,6 @@ class Sequencer : public audio::TunePlayer {
   // Starts the tune from its beginning on a new worker, stopping any earlier one first.
   // Returns at once; false only if no thread could be started.
   bool Play() override;
-
-  // Asks the worker to stop without waiting for it.
-  void Stop() override;
 
  private:
   // Stops the worker and waits up to options.stopWait for it to finish.

@@ -15,13 +15,11 @@ namespace web {
 
 PageTunePlayer::PageTunePlayer(const std::vector<std::uint8_t>& tune) : tune_(audio::CoalescedTune(tune)) {}
 
-PageTunePlayer::~PageTunePlayer() { Stop(); }
+PageTunePlayer::~PageTunePlayer() { MusicStop(); }
 
 bool PageTunePlayer::Play() {
   MusicPlay(tune_.data(), static_cast<int>(tune_.size()));
   return true;
 }
-
-void PageTunePlayer::Stop() { MusicStop(); }
 
 }  // namespace web

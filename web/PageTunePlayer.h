@@ -21,7 +21,6 @@ class PageTunePlayer final : public audio::TunePlayer {
   PageTunePlayer& operator=(const PageTunePlayer&) = delete;
 
   bool Play() override;
-  void Stop() override;
 
  private:
   std::vector<std::uint8_t> tune_;  // the Standard MIDI File the synthesizer is given

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,6 @@ using Lines = std::vector<std::string>;
 class QuietPlayer : public audio::TunePlayer {
  public:
   bool Play() override { return true; }
-  void Stop() override {}
 };
 
 std::string Seconds(const Bytes& tune) {
@@ -106,15 +106,16 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
 // The lines a sequencer's worker says for `tune`, from Play() until its run has ended;
 // `during` may act on the sequencer once the tune has started.
 Lines WorkerSays(const Bytes& tune, const platform::SequencerOptions& options,
-                 const std::function<void(platform::Sequencer&)>& during = {}) {
+                 bool closedWhilePlaying = false) {
   DiagnosticsCapture diagnostics;
   const auto ended = [](const std::string& line) { return line.rfind("tune started", 0) != 0; };
   {
-    platform::Sequencer sequencer(tune, audio::CheckMidiFile(tune).info, options);
-    EXPECT_TRUE(sequencer.Play());
-    if (during) {
+    std::optional<platform::Sequencer> sequencer(std::in_place, tune, audio::CheckMidiFile(tune).info,
+                                                 options);
+    EXPECT_TRUE(sequencer->Play());
+    if (closedWhilePlaying) {
       EXPECT_TRUE(diagnostics.WaitFor([](const std::string& line) { return line == "tune started"; }, 10s));
-      during(sequencer);
+      sequencer.reset();  // as closing the tune does
     }
     EXPECT_TRUE(diagnostics.WaitFor(ended, 30s));
   }
@@ -134,7 +135,7 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
     const char* what;
     Bytes tune;
     platform::SequencerOptions options;
-    std::function<void(platform::Sequencer&)> during;
+    bool closedWhilePlaying;
     Lines said;
   };
   const Case cases[] = {
@@ -158,13 +159,10 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
        RealTimeWav(dir / "out.wav"),
        {},
        {"tune started", "tune ended: played to its end"}},
-      {"stopped",
-       longTune,
-       RealTimeWav(dir / "out.wav"),
-       [](platform::Sequencer& sequencer) { sequencer.Stop(); },
-       {"tune started", "tune stopped"}},
+      {"stopped", longTune, RealTimeWav(dir / "out.wav"), true, {"tune started", "tune stopped"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(WorkerSays(c.tune, c.options, c.during), c.said) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(WorkerSays(c.tune, c.options, c.closedWhilePlaying), c.said) << c.what;
 }
 
 // The process's address space now, bytes.

@@ -9,9 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -136,7 +135,8 @@ TEST(Sequencer, AProcessStoppedForLongerThanTheTuneStillPlaysItToTheEnd) {
     {
       RunLog runs;
       Sequencer sequencer(tune, info, runs.Options(RealTimeWav(wavPath)));
-      if (sequencer.Play()) outcome = static_cast<int>(runs.NextEnd(120s).value_or(PlaybackOutcome::kRunning));
+      if (sequencer.Play())
+        outcome = static_cast<int>(runs.NextEnd(120s).value_or(PlaybackOutcome::kRunning));
     }
     const bool written = ::write(report[1], &outcome, sizeof outcome) == sizeof outcome;
     std::_Exit(written ? 0 : 1);
@@ -296,15 +296,16 @@ TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
   }
 }
 
-TEST(Sequencer, StopBeforeTheWorkerIsReadyCancelsItQuietly) {
+TEST(Sequencer, DestroyedBeforeTheWorkerIsReadyItCancelsItQuietly) {
   TempDir dir;
   RunLog runs;
   SequencerOptions options = RealTimeWav(dir / "out.wav");
   options.stopWait = 0ms;  // return at once, whatever the worker is doing
   const Bytes tune = MelodyFile({60, 62, 64});
-  Sequencer sequencer(tune, Checked(tune), runs.Options(options));
-  ASSERT_TRUE(sequencer.Play());
-  sequencer.Stop();
+  {
+    Sequencer sequencer(tune, Checked(tune), runs.Options(options));
+    ASSERT_TRUE(sequencer.Play());
+  }
   EXPECT_EQ(runs.NextEnd(10s), PlaybackOutcome::kCancelled);
   const Wav wav = ReadWav(dir / "out.wav");
   EXPECT_LE(wav.Peak(0.0, wav.Seconds()), kSilent);
@@ -334,12 +335,13 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     EXPECT_GT(ReadWav(dir / "released.wav").Peak(0.05, 0.45), kAudible);
   }
   {
-    // Stopped while held: the worker ends at once, having set nothing up.
+    // Destroyed while held: the worker ends at once, having set nothing up.
     HeldLoading held;
     RunLog runs;
-    Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
-    ASSERT_TRUE(sequencer.Play());
-    sequencer.Stop();
+    {
+      Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
+      ASSERT_TRUE(sequencer.Play());
+    }
     EXPECT_EQ(runs.NextEnd(platform::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
   }
@@ -392,10 +394,11 @@ TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
         {
           SequencerOptions options = RealTimeWav(dir / "out.wav");
           options.stopWait = 0ms;
-          Sequencer sequencer(midi, info, options);
-          sequencer.Play();
-          std::this_thread::sleep_for(wait);
-          sequencer.Stop();
+          {
+            Sequencer sequencer(midi, info, options);
+            sequencer.Play();
+            std::this_thread::sleep_for(wait);
+          }
           std::exit(0);
         },
         testing::ExitedWithCode(0), "")

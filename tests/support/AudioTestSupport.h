@@ -219,7 +219,6 @@ class RunLog {
       record_->started += started ? 1 : 0;
       return started;
     }
-    void Stop() override { player_->Stop(); }
 
    private:
     std::unique_ptr<audio::TunePlayer> player_;
