@@ -1,8 +1,9 @@
 """The real program on weston, maximized and made full screen by the compositor's own key
 bindings while the loop runs. Each state is taken the first time and shows the design
 exactly: at its size in the normal state, at the top-left of a surface of the configured
-size when maximized or full screen, the rest the window's background; the character walks in each. No order of maximize, full screen,
-restore and close ends the program with a protocol error."""
+size when maximized or full screen, the rest the window's background; the character walks
+in each. No order of maximize, full screen, restore and close ends the program with a
+protocol error."""
 
 import unittest
 

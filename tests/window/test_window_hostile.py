@@ -153,5 +153,6 @@ class KeyMap(harness.WindowTest):
         varlo.close()
         self.assertEqual(varlo.finish(), 0)
 
+
 if __name__ == "__main__":
     unittest.main()
