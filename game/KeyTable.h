@@ -19,7 +19,10 @@ class KeyTable {
     if (!InRange(code)) return;
     const auto index = static_cast<std::size_t>(code);
     held_[index] = held;
-    if (held) unread_[index] = true;
+    if (held) {
+      unread_[index] = true;
+      anyUnread_ = true;
+    }
   }
 
   // Down now, or down at some moment since the table was last read.
@@ -30,13 +33,18 @@ class KeyTable {
   }
 
   // A pass has read the table: keys that have come up since they went down read as up
-  // from now on.
-  void Read() { unread_.fill(false); }
+  // from now on. Called every pass, so a pass with no new key touches nothing.
+  void Read() {
+    if (!anyUnread_) return;
+    unread_.fill(false);
+    anyUnread_ = false;
+  }
 
   // Every key up, as when the keyboard goes to another window.
   void ReleaseAll() {
     held_.fill(false);
     unread_.fill(false);
+    anyUnread_ = false;
   }
 
   bool operator==(const KeyTable&) const = default;
@@ -46,6 +54,7 @@ class KeyTable {
 
   std::array<bool, kSize> held_{};    // down now
   std::array<bool, kSize> unread_{};  // went down since the last Read
+  bool anyUnread_ = false;            // some key of unread_ is set
 };
 
 }  // namespace game
