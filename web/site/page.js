@@ -69,6 +69,10 @@ class RoundTrip {
   }
 }
 
+// The keyboard as a source of held keys; each finger on the steering pad is another, named
+// by its pointer id (a number).
+const KEYBOARD = 'keyboard';
+
 class VarloPage {
   constructor(windowElement) {
     this.window = windowElement;
@@ -95,6 +99,14 @@ class VarloPage {
     };
     document.addEventListener('pointerdown', keepFocus, true);
     document.addEventListener('mousedown', keepFocus, true);
+    this.holders = new Map(); // key code: the sources holding that key down
+    // Losing the keyboard lets go of every key (the program lets go of its own: see
+    // attach); so does hiding the page, whose key-ups meanwhile never reach it.
+    window.addEventListener('blur', () => this.holders.clear());
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState !== 'visible') this.releaseKeys();
+    });
+    this.pressTaps();
   }
 
   // Called by the program.
@@ -214,9 +226,8 @@ class VarloPage {
 
   // Whether a press on `target` gives the keyboard focus to one of the window's controls.
   takesFocus(target) {
-    const control = target instanceof Element ? target.closest('canvas, button, label, input') : null;
-    const element = control?.tagName === 'LABEL' ? control.querySelector('input') : control;
-    return Boolean(element) && this.tabOrder.includes(element) && !element.disabled;
+    const control = this.controlAt(target);
+    return Boolean(control) && !control.disabled;
   }
 
   // Focuses the first control after `control` in tab order that takes the focus by Tab: an
@@ -234,17 +245,68 @@ class VarloPage {
 
   // A key of the keyboard went down or up on the view. The key's physical name is what the
   // program keeps, so a key comes up as the key it went down as whatever the layout does
-  // meanwhile; a repeated key-down while a key is held changes nothing there.
+  // meanwhile; a repeated key-down while a key is held changes nothing.
   keyboard(event, down) {
     // The arrows would scroll the page.
     if (event.code.startsWith('Arrow')) event.preventDefault();
-    this.key(down, event.code);
+    this.key(KEYBOARD, down, event.code);
   }
 
-  // A key went down (`down` 1) or up (0), named by its physical key (KeyboardEvent.code):
-  // from the keyboard on the view, or a direction of the steering pad.
-  key(down, code) {
-    this.call('PageKey', down, code);
+  // `source` (KEYBOARD, or a finger on the steering pad by its pointer id) takes the key
+  // `code` (a KeyboardEvent.code) down (`down` true) or lets go of it. Each source holds its
+  // own keys: the program has a key down while any source holds it, and up when the last
+  // one lets go, so one source never ends another's hold.
+  key(source, down, code) {
+    const sources = this.holders.get(code) ?? new Set();
+    const wasHeld = sources.size > 0;
+    if (down) sources.add(source); else sources.delete(source);
+    if (sources.size > 0) this.holders.set(code, sources); else this.holders.delete(code);
+    if (wasHeld !== sources.size > 0) this.call('PageKey', down ? 1 : 0, code);
+  }
+
+  // Every source lets go of every key.
+  releaseKeys() {
+    for (const code of this.holders.keys()) this.call('PageKey', 0, code);
+    this.holders.clear();
+  }
+
+  // The control of the window a press on `target` lands on (an option's label counts as its
+  // option), or null.
+  controlAt(target) {
+    const control = target instanceof Element ? target.closest('canvas, button, label, input') : null;
+    const element = control?.tagName === 'LABEL' ? control.querySelector('input') : control;
+    return element && this.tabOrder.includes(element) ? element : null;
+  }
+
+  // The browser clicks a control only for a tap by the first finger down; a tap by another
+  // one (a thumb on the steering pad while the other taps Pause) would press nothing. Such a
+  // tap, lifted on the control it went down on, presses the control here as the browser
+  // does for a first finger: the control (an enabled one) gets the keyboard focus, then a
+  // click. A click the browser makes for that finger after all is dropped: one tap, one
+  // press.
+  pressTaps() {
+    const taps = new Map(); // pointer id of a finger that is not the first: the control under it
+    let pressedBy = null; // the pointer id of the last tap pressed here
+    document.addEventListener('pointerdown', (event) => {
+      if (event.pointerId === pressedBy) pressedBy = null; // a new touch of a reused id
+      const control = event.isPrimary ? null : this.controlAt(event.target);
+      if (control) taps.set(event.pointerId, control);
+    }, true);
+    document.addEventListener('pointercancel', (event) => taps.delete(event.pointerId), true);
+    document.addEventListener('pointerup', (event) => {
+      const control = taps.get(event.pointerId);
+      if (!control) return;
+      taps.delete(event.pointerId);
+      if (control.disabled || this.controlAt(document.elementFromPoint(event.clientX, event.clientY)) !== control) return;
+      pressedBy = event.pointerId;
+      control.focus({ preventScroll: true });
+      control.click();
+    }, true);
+    document.addEventListener('click', (event) => {
+      if (!event.isTrusted || event.pointerId !== pressedBy) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
   }
 
   // Runs an export of the program. A handler that enters the run loop returns at its first
@@ -265,16 +327,17 @@ class VarloPage {
 }
 
 // The steering pad: eight directions, each held down as long as a finger (or any pointer)
-// stays on it, as the arrow keys it stands for. Fingers on several directions hold the
-// keys of all of them; a finger that slides to another direction lets go of the keys it
-// no longer covers and takes the new ones; one that leaves the pad, is lifted or cancelled
-// lets go of all of its own. A hidden page or a lost focus lets go of everything.
+// stays on it, as the arrow keys it stands for. Each finger holds the keys of the direction
+// under it, as a source of its own (so several fingers hold the keys of all their
+// directions, and the keyboard's own keys are apart); a finger that slides to another
+// direction lets go of the keys it no longer covers and takes the new ones; one that leaves
+// the pad, is lifted or cancelled lets go of all of its own. A hidden page or a lost focus
+// lets go of everything.
 class VarloPad {
   constructor(element, key) {
     this.element = element;
-    this.key = key; // key(down, code): the path the keyboard's arrows take
+    this.key = key; // key(source, down, code): the path the keyboard's keys take
     this.fingers = new Map(); // pointer id: the direction under it, or null
-    this.held = new Set(); // the key codes held down
     element.addEventListener('pointerdown', (event) => {
       // No focus, selection or emulated mouse events from a press on the pad.
       event.preventDefault();
@@ -299,38 +362,30 @@ class VarloPad {
     if (!this.fingers.has(event.pointerId)) return;
     const under = document.elementFromPoint(event.clientX, event.clientY);
     const direction = under && this.element.contains(under) ? under.closest('[data-keys]') : null;
-    if (this.fingers.get(event.pointerId) === direction) return;
-    this.fingers.set(event.pointerId, direction);
-    this.update();
+    this.cover(event.pointerId, direction);
   }
 
   lift(pointerId) {
-    if (this.fingers.delete(pointerId)) this.update();
+    if (!this.fingers.has(pointerId)) return;
+    this.cover(pointerId, null);
+    this.fingers.delete(pointerId);
   }
 
   releaseAll() {
-    this.fingers.clear();
-    this.update();
+    for (const pointerId of [...this.fingers.keys()]) this.lift(pointerId);
   }
 
-  // Sends the key-ups and key-downs that bring the held keys to what the fingers cover.
-  update() {
-    const covered = new Set();
-    for (const direction of this.element.querySelectorAll('[data-keys]')) {
-      const touched = [...this.fingers.values()].includes(direction);
-      direction.classList.toggle('held', touched);
-      if (touched) for (const code of direction.dataset.keys.split(' ')) covered.add(code);
-    }
-    for (const code of [...this.held]) {
-      if (covered.has(code)) continue;
-      this.held.delete(code);
-      this.key(0, code);
-    }
-    for (const code of covered) {
-      if (this.held.has(code)) continue;
-      this.held.add(code);
-      this.key(1, code);
-    }
+  // Finger `pointerId` now covers `direction` (null: none): it lets go of the keys it no
+  // longer covers and takes the new ones.
+  cover(pointerId, direction) {
+    const was = this.fingers.get(pointerId);
+    if (was === direction) return;
+    const keys = (covered) => covered?.dataset.keys.split(' ') ?? [];
+    for (const code of keys(was)) if (!keys(direction).includes(code)) this.key(pointerId, false, code);
+    for (const code of keys(direction)) if (!keys(was).includes(code)) this.key(pointerId, true, code);
+    this.fingers.set(pointerId, direction);
+    const touched = new Set(this.fingers.values());
+    for (const each of this.element.querySelectorAll('[data-keys]')) each.classList.toggle('held', touched.has(each));
   }
 }
 
@@ -512,7 +567,7 @@ function putTune(program, tune) {
   const tune = new TuneDownload('tune.mid');
   const page = new VarloPage(document.getElementById('Form1'));
   const pad = document.getElementById('pad');
-  new VarloPad(pad, (down, code) => page.key(down, code));
+  new VarloPad(pad, (source, down, code) => page.key(source, down, code));
   const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
   page.shown = () => {
     pad.hidden = false;
