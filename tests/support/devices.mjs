@@ -92,8 +92,15 @@ export class Fingers {
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
   }
 
-  // Lifts every finger still down.
-  async lift() {
+  // Lifts finger `id`, or every finger still down. Chromium ends the touch points that a
+  // touchEnd names, and all of them when it names none.
+  async lift(id = null) {
+    if (id !== null) {
+      const point = this.down.get(id);
+      this.down.delete(id);
+      await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ id, ...point }] });
+      return;
+    }
     if (this.down.size === 0) return;
     this.down.clear();
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
