@@ -11,15 +11,15 @@
 // An engine: open(url, { ready }), which resolves once the page function `ready` holds (by
 // default, once the program has built its window); cpuSeconds(), the processor seconds each
 // thread of its processes has used so far, by thread id; close(). A tab: click(selector),
-// keyDown(key) and keyUp(key) with the key's name ('ArrowRight', 'Escape'),
-// evaluate(fn, ...args) in the page, viewPixels() (the view as shown, rows of 0xRRGGBB in
-// device pixels), blur() and refocus() (another tab or window takes the keyboard and gives
-// it back), hide() and show() (the page hidden and shown again), errors() (uncaught errors
-// of the page), close().
+// keyDown(key) and keyUp(key) with the key's name ('ArrowRight', 'Escape'), accessKey(letter)
+// (the engine's own access-key chord with that letter), evaluate(fn, ...args) in the page,
+// viewPixels() (the view as shown, rows of 0xRRGGBB in device pixels), blur() and refocus()
+// (another tab or window takes the keyboard and gives it back), hide() and show() (the page
+// hidden and shown again), errors() (uncaught errors of the page), close().
 import puppeteer from 'puppeteer-core';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, waitFor } from './browser.mjs';
+import { launchBrowser, pressAccessKey, waitFor } from './browser.mjs';
 import { decodePng } from './png.mjs';
 import { WebDriverSession, startXvfb } from './webdriver.mjs';
 
@@ -78,6 +78,11 @@ function treeCpuSeconds(root) {
   return seconds;
 }
 
+// The keys each engine, on Linux, holds with a letter to press the control whose access key
+// it is: Firefox follows its own convention, Alt+Shift (Alt alone does nothing there);
+// Chromium and WebKitGTK take Alt (and Alt+Shift alike).
+export const ACCESS_KEY_MODIFIERS = { chromium: ['Alt'], firefox: ['Alt', 'Shift'], webkit: ['Alt'] };
+
 const WINDOW_BUILT = () => document.getElementById('Front') !== null;
 
 async function whenReady(tab, ready) {
@@ -86,7 +91,8 @@ async function whenReady(tab, ready) {
 }
 
 class PuppeteerTab {
-  constructor(browser, page) {
+  constructor(engine, browser, page) {
+    this.engine = engine;
     this.browser = browser;
     this.page = page;
     this.other = null;
@@ -99,6 +105,15 @@ class PuppeteerTab {
   keyDown(key) { return this.page.keyboard.down(key); }
 
   keyUp(key) { return this.page.keyboard.up(key); }
+
+  async accessKey(letter) {
+    // Chromium reads the letter's unmodified text, which puppeteer's keyboard leaves out.
+    if (this.engine === 'chromium') return pressAccessKey(this.page, letter);
+    const modifiers = ACCESS_KEY_MODIFIERS[this.engine];
+    for (const modifier of modifiers) await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(letter, { delay: 60 });
+    for (const modifier of [...modifiers].reverse()) await this.page.keyboard.up(modifier);
+  }
 
   evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
 
@@ -139,7 +154,7 @@ class PuppeteerEngine {
 
   async open(url, { ready = WINDOW_BUILT } = {}) {
     const page = await this.browser.newPage();
-    const tab = new PuppeteerTab(this.browser, page);
+    const tab = new PuppeteerTab(this.name, this.browser, page);
     await page.setViewport(VIEWPORT);
     await page.goto(url);
     return whenReady(tab, ready);
@@ -153,6 +168,7 @@ class PuppeteerEngine {
 // W3C key values of the keys the tests press.
 const WEBDRIVER_KEYS = {
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Escape: '\uE00C',
+  Shift: '\uE008', Alt: '\uE00A',
 };
 
 // The one tab of a WebDriver session: opening a page navigates it.
@@ -172,6 +188,15 @@ class WebDriverTab {
   keyDown(key) { return this.key('keyDown', key); }
 
   keyUp(key) { return this.key('keyUp', key); }
+
+  accessKey(letter) {
+    const modifiers = ACCESS_KEY_MODIFIERS.webkit.map((modifier) => WEBDRIVER_KEYS[modifier]);
+    return this.session.perform([{ type: 'key', id: 'keyboard', actions: [
+      ...modifiers.map((value) => ({ type: 'keyDown', value })),
+      { type: 'keyDown', value: letter }, { type: 'pause', duration: 60 }, { type: 'keyUp', value: letter },
+      ...[...modifiers].reverse().map((value) => ({ type: 'keyUp', value })),
+    ] }]);
+  }
 
   evaluate(fn, ...args) { return this.session.execute(fn, args); }
 

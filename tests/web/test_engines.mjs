@@ -1,14 +1,15 @@
 // The page in each browser engine, the same checks in each (tests/support/engines.mjs): the
 // tune heard through a private sound server only after the first click, the first frame
 // exact, a walk at each pace with the view equal to the frame composed here from the
-// committed pictures, Escape, Pause then Start, every key let go when the page loses the
+// committed pictures, Escape, Pause then Start, Start and Pause by the engine's access
+// keys, every key let go when the page loses the
 // keyboard, and its thread idle while the page is hidden. One browser for all of them.
 // VARLO_ENGINES (comma-separated) names the engines; all three when unset.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { pause, serveSite, waitFor } from '../support/browser.mjs';
 import { design, STEP_MS } from '../support/design.mjs';
-import { ENGINES, launchEngine } from '../support/engines.mjs';
+import { ACCESS_KEY_MODIFIERS, ENGINES, launchEngine } from '../support/engines.mjs';
 import { PulseServer } from '../support/pulse.mjs';
 import { Scene, equalPictures } from '../support/scene.mjs';
 
@@ -136,6 +137,17 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
       assert.deepEqual(await buttonsEnabled(tab), [true, false]);
       await tab.click('#cmdRun');
       await assertWalksRight(tab);
+      assert.deepEqual(await tab.errors(), []);
+      await tab.close();
+    });
+
+    it(`presses Start and Pause by their access keys (${ACCESS_KEY_MODIFIERS[name].join('+')} with S, P)`, async () => {
+      const tab = await engine.open(silent.url);
+      await tab.accessKey('s');
+      await waitFor(async () => !(await buttonsEnabled(tab))[0], 'Start by its access key');
+      await tab.accessKey('p');
+      await waitFor(async () => (await buttonsEnabled(tab))[0], 'Pause by its access key');
+      assert.deepEqual(await buttonsEnabled(tab), [true, false]);
       assert.deepEqual(await tab.errors(), []);
       await tab.close();
     });
