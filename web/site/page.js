@@ -257,6 +257,7 @@ class VarloPage {
   // own keys: the program has a key down while any source holds it, and up when the last
   // one lets go, so one source never ends another's hold.
   key(source, down, code) {
+    if (this.ended || !this.module) return; // no program to hold keys for
     const sources = this.holders.get(code) ?? new Set();
     const wasHeld = sources.size > 0;
     if (down) sources.add(source); else sources.delete(source);
