@@ -46,11 +46,20 @@ std::vector<QString> gHeldTexts;  // start-up messages, without their category
 std::vector<std::string> gHeldLines;
 int gLinesWritten = 0;
 
-// At start-up the toolkit looks for a sandbox marker in the user's runtime folder, and
-// when XDG_RUNTIME_DIR is unset it says so and uses a folder of its own. The program keeps
-// nothing there: the remark is noise.
-bool IsHarmless(const QString& text) {
-  return text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+// Remarks of the toolkit about things that are as they should be, never written:
+// - At start-up the toolkit looks for a sandbox marker in the user's runtime folder, and
+//   when XDG_RUNTIME_DIR is unset it says so and uses a folder of its own. The program
+//   keeps nothing there.
+// - A Wayland compositor may say the keyboard has no key map for the moment (keymap
+//   format 0, "no keymap", a value the protocol defines): sway does so whenever a virtual
+//   keyboard (an on-screen keyboard, a typing tool) becomes the seat's keyboard before it
+//   has handed over its map, which it must do before its first key. The toolkit's
+//   Wayland platform (6.8 and older) keeps the map it has, takes the one that follows, and
+//   calls the format unknown.
+bool IsHarmless(const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return true;
+  const std::string_view category = context.category ? context.category : "";
+  return category == "qt.qpa.wayland" && text == QLatin1String("unknown keymap format: 0");
 }
 
 void WriteLine(const std::string& line) {
@@ -89,7 +98,7 @@ bool WriteDiagnostics(const QMessageLogContext& context, const QString& text) {
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (SaysDisplayIsLost(text)) EndForLostDisplay();  // before the toolkit ends it noisily
-  if (IsHarmless(text)) return;
+  if (IsHarmless(context, text)) return;
   std::lock_guard lock(gMutex);
   if (WriteDiagnostics(context, text)) return;
   if (type == QtFatalMsg && gStarting) {

@@ -1,11 +1,13 @@
 // The toolkit's messages on stderr: a few lines at most in a run, held back during start-up,
-// and the runtime folder remark never; the program's own diagnostics apart, uncounted. Each
-// case runs in a process of its own, since the handler is the process's.
+// and the runtime folder and Wayland no-keymap remarks never; the program's own diagnostics
+// apart, uncounted. Each case runs in a process of its own, since the handler is the
+// process's.
 
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
 #include <QtGlobal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +42,21 @@ TEST(ConsoleMessagesDeathTest, StartUpMessagesWaitForTheStartAndTheRuntimeFolder
         std::exit(0);
       },
       testing::ExitedWithCode(0), "^first\nheld\n$");
+}
+
+TEST(ConsoleMessagesDeathTest, AWaylandKeyboardWithoutAKeyMapIsNoNewsAnUnknownKeyMapFormatIs) {
+  EXPECT_EXIT(
+      {
+        platform::InstallConsoleMessages();
+        platform::StartupSucceeded();
+        const QLoggingCategory wayland("qt.qpa.wayland");
+        const std::uint32_t noKeymap = 0;
+        const std::uint32_t unknown = 2;
+        qCWarning(wayland) << "unknown keymap format:" << noKeymap;
+        qCWarning(wayland) << "unknown keymap format:" << unknown;
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^qt\\.qpa\\.wayland: unknown keymap format: 2\n$");
 }
 
 TEST(ConsoleMessagesDeathTest, TheProgramsDiagnosticsGoOutUncountedOneLineEach) {

@@ -4,7 +4,7 @@ xdotool for the mouse and keyboard, and python3-xlib for captures and closing.""
 import array
 import io
 import os
-import random
+import select
 import shutil
 import struct
 import subprocess
@@ -96,25 +96,35 @@ def read_picture(source):
 
 
 class Xvfb:
-    """A private X server on a display number of its own, with one screen of the given
-    width x height x depth. It does not reset when its last client leaves, which would
-    refuse a program started right then."""
+    """A private X server with one screen of the given width x height x depth, on a
+    display number the server picks itself among those free (-displayfd): a number
+    chosen beforehand could be taken by another server before this one binds it. It does
+    not reset when its last client leaves, which would refuse a program started right
+    then."""
 
     def __init__(self, screen="1024x768x24"):
         self.runtime = private_runtime_dir("varlo-xdg-")
-        number = free_display_number()
+        # The server writes its display number and a newline to this pipe once it accepts
+        # connections.
+        read_end, write_end = os.pipe()
+        try:
+            try:
+                # -noreset: the server would otherwise reset whenever its last client
+                # leaves, and a program started right after another one ended could meet
+                # that reset.
+                self.process = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+            finally:
+                os.close(write_end)
+            try:
+                number = read_display_number(read_end, self.process)
+            except BaseException:
+                stop_server(self.process, self.runtime)
+                raise
+        finally:
+            os.close(read_end)
         self.name = f":{number}"
-        # -noreset: the server would otherwise reset whenever its last client leaves, and a
-        # program started right after another one ended could meet that reset.
-        self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = f"/tmp/.X11-unix/X{number}"
-        deadline = time.monotonic() + 10
-        while not os.path.exists(socket):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.02)
         self.env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_SCALE_FACTOR", None)
 
@@ -122,13 +132,20 @@ class Xvfb:
         stop_server(self.process, self.runtime)
 
 
-def free_display_number():
-    """An X display number that no server on this machine has taken."""
-    for _ in range(50):
-        number = random.randint(200, 900)
-        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            return number
-    raise RuntimeError("no free X display number")
+def read_display_number(fd, server, timeout=WAIT_SECONDS):
+    """The display number an X server started with -displayfd writes to `fd`, once it is
+    ready; fails when the server ends or `timeout` seconds pass first."""
+    text = b""
+    deadline = time.monotonic() + timeout
+    while not text.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise RuntimeError("Xvfb did not start")
+        chunk = os.read(fd, 64)
+        if not chunk:  # the server ended without naming a display
+            raise RuntimeError(f"Xvfb did not start (exit status {server.wait()})")
+        text += chunk
+    return int(text)
 
 
 def rgb_rows(data, width, height):

@@ -2,7 +2,7 @@
 // drive: a driver process started on a free port, one session, the commands the browser
 // tests use. And a private X server, for a browser that has no headless mode.
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 
 class WebDriverError extends Error {
   constructor(command, value) {
@@ -49,28 +49,51 @@ export async function startXvfb(size = '1024x768') {
   return { display: `:${number}`, stop: server.stop };
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
+// The TCP port on 127.0.0.1 a process of the process group `group` listens on, or null:
+// the sockets the group's processes hold (/proc/PID/fd) looked up in the kernel's table of
+// TCP sockets, whose lines read "sl local_address rem_address st ... inode" with the
+// address as hex IP:PORT and st 0A for listening.
+function listeningPort(group) {
+  const sockets = new Set();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      // After the command's name, in parentheses: state, parent, process group.
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) !== group) continue;
+      for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+        const socket = /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`));
+        if (socket) sockets.add(socket[1]);
+      }
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  for (const line of readFileSync('/proc/net/tcp', 'utf8').trim().split('\n').slice(1)) {
+    const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+    const [address, port] = local.split(':');
+    if (state === '0A' && address === '0100007F' && sockets.has(inode)) return parseInt(port, 16);
+  }
+  return null;
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // One session of a WebDriver server started here: `driver` is its program, which takes
-// `--port=N`; `capabilities` go to the new session as they are.
+// `--port=N` and listens on a free port of its system's choosing for `--port=0` (found
+// where it listens, so no other server can take the port between a choice and the
+// bind); `capabilities` go to the new session as they are.
 export class WebDriverSession {
   static async start({ driver, capabilities, env = process.env, timeout = 60000 }) {
-    const port = await freePort();
-    const process_ = startGroup(driver, [`--port=${port}`], { env });
-    const session = new WebDriverSession(`http://127.0.0.1:${port}`, process_);
+    const process_ = startGroup(driver, ['--port=0'], { env });
     try {
       const deadline = Date.now() + timeout;
+      let port;
+      while ((port = listeningPort(process_.pid)) === null) {
+        if (process_.exitCode !== null) throw new Error(`${driver} ended (${process_.exitCode})`);
+        if (Date.now() > deadline) throw new Error(`${driver} did not listen`);
+        await pause(50);
+      }
+      const session = new WebDriverSession(`http://127.0.0.1:${port}`, process_);
       for (;;) {
         if (process_.exitCode !== null) throw new Error(`${driver} ended (${process_.exitCode})`);
         try {

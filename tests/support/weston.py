@@ -39,6 +39,12 @@ MAXIMIZE_KEY = "super+shift+m"
 FULL_SCREEN_KEY = "super+shift+f"
 
 
+def version():
+    """The installed weston's version as numbers, (14, 0, 2) for "weston 14.0.2"."""
+    said = subprocess.run(["weston", "--version"], capture_output=True, text=True, check=True, timeout=30).stdout
+    return tuple(int(part) for part in said.split()[-1].split("."))
+
+
 class Weston:
     """A private Xvfb with weston's X11 back end in it, and a Wayland socket of its own.
     `shell` is weston's shell module: the desktop shell, or the kiosk shell, which shows

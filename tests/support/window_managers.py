@@ -42,6 +42,12 @@ bindsym Mod4+Shift+space floating toggle
 """
 
 
+def i3_version():
+    """The installed i3's version as numbers, (4, 24) for "i3 version 4.24 (2024-11-06) ..."."""
+    said = subprocess.run(["i3", "--version"], capture_output=True, text=True, check=True, timeout=30).stdout
+    return tuple(int(part) for part in said.split()[2].split("."))
+
+
 def _openbox(home):
     config = os.path.join(home, "rc.xml")
     _write(config, OPENBOX_CONFIG)

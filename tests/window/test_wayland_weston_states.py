@@ -5,6 +5,7 @@ size when maximized or full screen, the rest the window's background; the charac
 in each. No order of maximize, full screen, restore and close ends the program with a
 protocol error."""
 
+import functools
 import unittest
 
 import harness
@@ -22,14 +23,30 @@ MAXIMIZED_SIZE = (OUTPUT_WIDTH, OUTPUT_HEIGHT - weston.PANEL_HEIGHT)
 
 # Orders of the shell's keys, each pressed after Start in a program of its own, which is
 # then closed through its title bar. Not among them: taking the maximized state away from
-# a full-screen window, for which this weston configures a full-screen size of 0 x 0,
-# which no surface can keep to.
+# a full-screen window, for which weston 10 configures a full-screen size of 0 x 0, which
+# no surface can keep to.
 ORDERS = [
     (MAXIMIZE_KEY,),  # closed while maximized
-    (FULL_SCREEN_KEY, MAXIMIZE_KEY, FULL_SCREEN_KEY),  # maximized under full screen, closed maximized
+    # Weston 10: maximized under full screen, closed maximized. Weston 14: the maximize
+    # key leaves the full-screen window as it is, closed at its size.
+    (FULL_SCREEN_KEY, MAXIMIZE_KEY, FULL_SCREEN_KEY),
     (MAXIMIZE_KEY, FULL_SCREEN_KEY, FULL_SCREEN_KEY, MAXIMIZE_KEY),  # full screen over maximized
     (FULL_SCREEN_KEY, FULL_SCREEN_KEY, MAXIMIZE_KEY, MAXIMIZE_KEY),  # each restored at once
 ]
+
+
+@functools.cache
+def maximizes_full_screen():
+    """Whether the shell's maximize key maximizes a full-screen window, under its full-screen
+    state: weston 10 does; weston 14 leaves a full-screen window's maximized state alone."""
+    return weston.version() < (14,)
+
+
+def after_key(states, key):
+    """The states the shell gives the window when one of its keys is pressed in `states`."""
+    if key == MAXIMIZE_KEY and FULL_SCREEN in states and not maximizes_full_screen():
+        return states
+    return states ^ {KEY_STATE[key]}
 
 
 def centred(size):
@@ -102,7 +119,7 @@ class CompositorKeys(weston.WestonTest):
     def press(self, varlo, key, states, player):
         """Presses one of the shell's keys; returns the states that follow, once the
         window shows the design in them."""
-        states = states ^ {KEY_STATE[key]}
+        states = after_key(states, key)
         self.weston.xdotool(*harness.tap(key))
         mismatch = None
 
@@ -157,10 +174,13 @@ class CompositorKeys(weston.WestonTest):
         for order in ORDERS:
             with self.subTest(order=order):
                 varlo = self.start_running()
-                states = set()
-                for key in order:
-                    states = self.press(varlo, key, states, (0, 0, 0, 0))
-                self.close(varlo, states)
+                try:
+                    states = set()
+                    for key in order:
+                        states = self.press(varlo, key, states, (0, 0, 0, 0))
+                    self.close(varlo, states)
+                finally:
+                    varlo.kill()  # a window a failed order left open would cover the next one's
 
 
 if __name__ == "__main__":

@@ -25,6 +25,24 @@ def silent_listener(test, path):
     test.addCleanup(listener.close)
 
 
+def silent_display(test):
+    """The number of an X display whose socket takes every connection and never says a
+    word, held until the test ends. The socket is bound in the abstract namespace, where X
+    clients look first and where binding fails for a number another server holds, so no
+    server can take the number between the choice and the bind."""
+    for number in range(1000, 2000):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(16)
+        test.addCleanup(listener.close)
+        return number
+    raise RuntimeError("no free X display number")
+
+
 def full_pipe(test):
     """The write end of a pipe whose buffer is full and whose read end the test holds and
     never reads."""
@@ -37,8 +55,7 @@ def full_pipe(test):
 
 class NoAnswer(harness.WindowTest):
     def test_a_display_that_never_answers_ends_in_one_line_and_exit_status_1(self):
-        number = harness.free_display_number()
-        silent_listener(self, f"/tmp/.X11-unix/X{number}")
+        number = silent_display(self)
         env = dict(self.server.env, DISPLAY=f":{number}")
         result = subprocess.run([harness.VARLO], cwd=self.workdir, env=env, capture_output=True, timeout=10)
         lines = result.stderr.decode(errors="replace").splitlines()

@@ -15,8 +15,9 @@ DESIGN, LARGER = "the design's size", "larger"
 FACING_RIGHT, FACING_LEFT = 1, 3
 WALK_SECONDS = 0.3
 
-# Per manager, its steps in order: how the step is taken (a key binding or a wmctrl state
-# change), then the states the manager reports and the window's size afterwards.
+# Per manager (i3's in i3_steps), its steps in order: how the step is taken (a key binding
+# or a wmctrl state change), then the states the manager reports and the window's size
+# afterwards.
 STEPS = {
     # Honours the fixed size: maximizing does nothing, full screen keeps the size.
     "openbox": [
@@ -37,16 +38,22 @@ STEPS = {
         (("wmctrl", "add,fullscreen"), {FULL_SCREEN}, LARGER),
         (("wmctrl", "remove,fullscreen"), set(), DESIGN),
     ],
-    # Floats a fixed-size window; tiling and full screen enlarge it.
-    "i3": [
-        (("key", TILING_KEY), set(), LARGER),
-        (("key", TILING_KEY), set(), DESIGN),
-        (("key", FULL_SCREEN_KEY), {FULL_SCREEN}, LARGER),
-        (("key", FULL_SCREEN_KEY), set(), DESIGN),
-        (("wmctrl", "add,fullscreen"), {FULL_SCREEN}, LARGER),
-        (("wmctrl", "remove,fullscreen"), set(), DESIGN),
-    ],
 }
+
+
+def i3_steps():
+    """i3's steps, as STEPS gives the others'. It floats a fixed-size window; tiling and full
+    screen enlarge it. From 4.24 on it also marks a window that fills its workspace, tiled
+    alone there or full screen, as maximized both ways; 4.22 does not."""
+    filling = {MAXIMIZED} if wm.i3_version() >= (4, 24) else set()
+    return [
+        (("key", TILING_KEY), filling, LARGER),
+        (("key", TILING_KEY), set(), DESIGN),
+        (("key", FULL_SCREEN_KEY), {FULL_SCREEN} | filling, LARGER),
+        (("key", FULL_SCREEN_KEY), set(), DESIGN),
+        (("wmctrl", "add,fullscreen"), {FULL_SCREEN} | filling, LARGER),
+        (("wmctrl", "remove,fullscreen"), set(), DESIGN),
+    ]
 
 
 class WindowManagerTest(harness.SessionTest):
@@ -63,7 +70,10 @@ class WindowManagerTest(harness.SessionTest):
 
 
 class WindowStates:
-    """The steps of STEPS[MANAGER], each followed by the checks."""
+    """The manager's steps, each followed by the checks."""
+
+    def steps(self):
+        return STEPS[self.MANAGER]
 
     def size_is(self, varlo, size):
         width, height = varlo.size()
@@ -108,7 +118,7 @@ class WindowStates:
         picture = harness.WindowPicture(varlo.capture(0, 0, *harness.CLIENT_SIZE))
         self.server.watch_keyboard(self.server.display.create_resource_object("window", varlo.window_id))
 
-        for index, ((how, what), states, size) in enumerate(STEPS[self.MANAGER]):
+        for index, ((how, what), states, size) in enumerate(self.steps()):
             step = f"after {how} {what}"
             if how == "key":
                 varlo.xdotool(*harness.tap(what))
@@ -140,6 +150,9 @@ class Fluxbox(WindowStates, WindowManagerTest):
 class I3(WindowStates, WindowManagerTest):
     MANAGER = "i3"
     TOOLS = ("i3", "xdotool", "wmctrl")
+
+    def steps(self):
+        return i3_steps()
 
 
 if __name__ == "__main__":
