@@ -34,10 +34,10 @@ void PlaceOnScreen(QWidget* window) {
 
 namespace {
 
-// Owned by the window. The toolkit reports a configuration in the order state, then size,
-// so by the time the window sees its new size, windowState() already tells whether the
-// compositor maximized it or made it full screen. A state comes before the size that goes
-// with it, so the size seen with a new state is still the old one.
+// Owned by the window. The toolkit reports a configuration in the order state, then size:
+// by the time the window sees its new size, windowState() already tells whether the
+// compositor maximized it or made it full screen, and when it sees the new state it still
+// has its old size.
 class WindowStateFollower : public QObject {
  public:
   explicit WindowStateFollower(QWidget* window)
@@ -85,10 +85,10 @@ class WindowStateFollower : public QObject {
 
   // Whether the toolkit draws the window's title bar (a frame around the client area)
   // rather than the compositor. The toolkit's title bar has a maximize box whatever the
-  // window asks for, and the compositors that leave the title bar to the program maximize
-  // a fixed-size window by their own key bindings too. A compositor that draws the title
-  // bar itself offers a maximize box only to a window that can grow, and takes the place
-  // of its close box for it on a window this narrow.
+  // window asks for, and a compositor that leaves the title bar to the program may maximize
+  // a fixed-size window by its own key binding too (weston does). A compositor that draws
+  // the title bar itself offers a maximize box only to a window that can grow, and on a
+  // window this narrow that box takes the close box's place.
   bool ToolkitDrawsTitleBar() const {
     const QWindow* native = window_->windowHandle();
     return native != nullptr && !native->frameMargins().isNull();
