@@ -181,8 +181,8 @@ class KWin(NestedCompositor):
                               f"Window Fullscreen={kde_shortcut(FULL_SCREEN_KEY)},none,Make Window Fullscreen\n"
                               f"Window Maximize={kde_shortcut(MAXIMIZE_KEY)},Meta+PgUp,Maximize Window\n")
             self.start([program, f"--x11-display={self.xvfb.name}", f"--socket={SOCKET_NAME}",
-                        f"--width={output_size[0]}", f"--height={output_size[1]}", "--no-lockscreen",
-                        "--no-kactivities"], {"KWIN_COMPOSE": "Q"}, "KDE Wayland Compositor")
+                        f"--width={output_size[0]}", f"--height={output_size[1]}", "--no-lockscreen"],
+                       {"KWIN_COMPOSE": "Q"}, "KDE Wayland Compositor")
         except BaseException:
             self.stop()
             raise
