@@ -28,12 +28,15 @@ WEB_PACKAGES := build-essential cmake emscripten timgm6mb-soundfont
 # What the tests, the checks, the benchmarks and the package need besides (make test).
 TEST_PACKAGES := libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil openbox fluxbox i3-wm wmctrl \
-	sway wtype grim weston stress-ng \
+	sway wtype grim weston mutter dbus-daemon stress-ng \
 	pulseaudio pulseaudio-utils \
 	clang libclang-rt-14-dev \
 	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils appstream \
 	chromium firefox-esr webkit2gtk-driver
+# KDE's compositor with its default title bar, for the tests too, installed without what it
+# recommends: that is KDE's whole Plasma desktop (some 450 more packages, 580 MB).
+TEST_PACKAGES_ALONE := kwin-wayland kwin-style-breeze
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -45,7 +48,7 @@ PYTHON := PYTHONPATH=$(CURDIR)/tests/support /usr/bin/python3 -W ignore::Resourc
 
 all: build
 
-# Installs those of the packages $(1) that are not installed yet.
+# Installs those of the packages $(1) that are not installed yet, with apt-get options $(2).
 define install_missing
 	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
@@ -53,7 +56,7 @@ define install_missing
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(2) $$missing; \
 	fi
 endef
 
@@ -73,6 +76,7 @@ deps-web:
 # Everything: the program, the site, the tests and the checks.
 deps: deps-run deps-web
 	$(call install_missing,$(TEST_PACKAGES))
+	$(call install_missing,$(TEST_PACKAGES_ALONE),--no-install-recommends)
 
 # The npm packages, exactly as package-lock.json pins them.
 node_modules/.package-lock.json: package.json package-lock.json | deps-web

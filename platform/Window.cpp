@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -33,17 +34,17 @@ void PlaceOnScreen(QWidget* window) {
 
 namespace {
 
-// Owned by the window. The toolkit reports a configuration in the order state, then size,
-// so by the time the window sees its new size, windowState() already tells whether the
-// compositor maximized it or made it full screen.
+// Owned by the window. The toolkit reports a configuration in the order state, then size:
+// by the time the window sees its new size, windowState() already tells whether the
+// compositor maximized it or made it full screen, and when it sees the new state it still
+// has its old size.
 class WindowStateFollower : public QObject {
  public:
   explicit WindowStateFollower(QWidget* window)
       : QObject(window), window_(window), fixedSize_(window->size()) {
     window->installEventFilter(this);
     AfterFirstPaint(window, [this] {
-      window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      maximumLifted_ = true;
+      shown_ = true;
       FollowState();
     });
   }
@@ -58,30 +59,52 @@ class WindowStateFollower : public QObject {
   }
 
  private:
-  // Going back at once, before the window paints at the configured size, means the next
-  // frame the compositor gets already has the fixed size.
+  // Until the first frame the maximum stays at the fixed size, whatever comes.
   void FollowState() {
+    if (!shown_) return;
     const Qt::WindowStates state = window_->windowState();
     if (state & Qt::WindowMaximized) return;
     if (state & Qt::WindowFullScreen) {
-      // Made full screen before its first frame (a kiosk compositor does that to every
-      // window), the window had its size clamped to the maximum then, and the compositor
-      // sends no other: it takes the output's size, which compositors configure for full
-      // screen, itself. Through its native window: resizing the widget would end its
-      // full-screen state.
+      if (!maximumHeld_) return;  // the toolkit took the configured size as it came
+      // Made full screen while its maximum was in force, the window had the configured
+      // size clamped to the maximum, and the compositor sends no other: it takes the
+      // output's size, which compositors configure for full screen, itself. Through its
+      // native window: resizing the widget would end its full-screen state.
+      HoldMaximum(false);
       const QScreen* screen = window_->screen();
       QWindow* native = window_->windowHandle();
-      if (maximumLifted_ && screen != nullptr && native != nullptr && window_->size() == fixedSize_ &&
-          screen->size() != fixedSize_)
+      if (screen != nullptr && native != nullptr && screen->size() != fixedSize_)
         native->resize(screen->size());
       return;
     }
+    // Going back at once, before the window paints at the configured size, means the next
+    // frame the compositor gets already has the fixed size.
     if (window_->size() != fixedSize_) window_->resize(fixedSize_);
+    HoldMaximum(!ToolkitDrawsTitleBar());
+  }
+
+  // Whether the toolkit draws the window's title bar (a frame around the client area)
+  // rather than the compositor. The toolkit's title bar has a maximize box whatever the
+  // window asks for, and a compositor that leaves the title bar to the program may maximize
+  // a fixed-size window by its own key binding too (weston does). A compositor that draws
+  // the title bar itself offers a maximize box only to a window that can grow, and on a
+  // window this narrow that box takes the close box's place.
+  bool ToolkitDrawsTitleBar() const {
+    const QWindow* native = window_->windowHandle();
+    return native != nullptr && !native->frameMargins().isNull();
+  }
+
+  // Keeps the window's maximum at its fixed size, or lifts it.
+  void HoldMaximum(bool hold) {
+    if (hold == maximumHeld_) return;
+    maximumHeld_ = hold;
+    window_->setMaximumSize(hold ? fixedSize_ : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   }
 
   QWidget* window_;
   QSize fixedSize_;
-  bool maximumLifted_ = false;
+  bool shown_ = false;
+  bool maximumHeld_ = true;  // setFixedSize set it
 };
 
 }  // namespace

@@ -33,12 +33,16 @@ void PlaceOnScreen(QWidget* window);
 // program with a protocol error. This toolkit version clamps the configured size to the
 // window's maximum and acknowledges it before the window learns of the new state, so no
 // maximum can be in force then. The window is first shown with its maximum equal to its
-// size (a compositor decides at that point whether the window floats), and the maximum
-// is lifted right after that first frame; from then on a size the compositor configures
-// in the normal state is answered by going back to the fixed size. In full screen a
-// smaller surface would be allowed, but the compositor centres it where it likes, half a
-// pixel off on some, which blurs every pixel of the window: at the configured size the
-// surface covers the output exactly.
+// size (a compositor decides at that point whether the window floats). Where the toolkit
+// draws the title bar, the maximum is lifted right after that first frame; from then on a
+// size the compositor configures in the normal state is answered by going back to the
+// fixed size. Where the compositor draws the title bar, the maximum stays at the fixed size
+// in the normal state: such a compositor offers no maximize box then and does not maximize
+// the window, and a maximize box would push the close box out of a title bar this narrow.
+// In full screen a smaller surface would be allowed, but the compositor centres it where it
+// likes, half a pixel off on some, which blurs every pixel of the window: at the
+// configured size the surface covers the output exactly. A window made full screen while
+// its maximum is in force lifts it and takes the output's size.
 void FollowWindowStates(QWidget* window);
 
 // When the window system may have lost what a window showed. On Wayland the window's

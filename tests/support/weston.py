@@ -143,10 +143,10 @@ class Weston:
         self.xvfb.stop()
 
 
-def find_white_view(rows):
+def find_white_view(rows, scale=1):
     """The top-left corner of the only all-white view-sized rectangle framed by non-white
-    pixels, or None: the program's blank view before Start."""
-    width, height = harness.VIEW_SIZE
+    pixels, or None: the program's blank view before Start, drawn at a whole `scale`."""
+    width, height = (side * scale for side in harness.VIEW_SIZE)
     for y in range(1, len(rows) - height):
         row = rows[y]
         x = 1
