@@ -30,7 +30,7 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil openbox fluxbox i3-wm wmctrl \
 	sway wtype grim weston stress-ng \
 	pulseaudio pulseaudio-utils \
-	clang libclang-rt-14-dev \
+	clang libclang-rt-dev \
 	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils appstream \
 	chromium firefox-esr webkit2gtk-driver
