@@ -140,6 +140,7 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   const std::size_t secondTrack = text.find("MTrk", text.find("MTrk") + 4);
   ASSERT_NE(secondTrack, std::string::npos);
   flipped[secondTrack] ^= 0xFF;
+  const Bytes html{'<', 'h', 't', 'm', 'l', '>', '\n'};
 
   struct Case {
     const char* name;
@@ -149,11 +150,7 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   const Case cases[] = {
       {"missing", [](const auto&) {}, MciError::kNoTune},
       {"empty", [](const auto& p) { WriteFile(p, {}); }, MciError::kNoTune},
-      {"text",
-       [](const auto& p) {
-         WriteFile(p, Bytes{'<', 'h', 't', 'm', 'l', '>', '\n'});
-       },
-       MciError::kNoTune},
+      {"text", [&](const auto& p) { WriteFile(p, html); }, MciError::kNoTune},
       {"truncated", [&](const auto& p) { WriteFile(p, Bytes(tune.begin(), tune.begin() + 200)); },
        MciError::kNoTune},
       {"corrupted", [&](const auto& p) { WriteFile(p, flipped); }, MciError::kNoTune},
