@@ -127,7 +127,7 @@ TEST_F(MciStrings, TheThreeFormsAreUnderstoodAndNothingElse) {
 }
 
 TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
-  TempDir dir;
+  const TempDir dir;
   const Bytes tune = ReadFile(kAsset);
   ASSERT_GT(tune.size(), 100u);
   Bytes random(3000);
@@ -187,7 +187,7 @@ std::uint32_t OpenBareNameFrom(const std::filesystem::path& dir) {
 }
 
 TEST_F(MciStrings, BareNameIsLookedForInTheCurrentDirectoryThenBesideTheProgram) {
-  TempDir dir;
+  const TempDir dir;
   // Not in the current directory: the copy beside the test program is used.
   EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
   // A tune in the current directory comes first, even when it is no good.
