@@ -9,6 +9,7 @@ WEB_BENCH_DIR ?= build-web-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
+DEBIAN13_DIR ?= build-debian13
 BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
@@ -16,10 +17,10 @@ SOAK_SECONDS ?= 600
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-# Debian 12 packages, in three lists. What building and running the desktop program needs
-# (make run): the compiler, the toolkit with its X11 and Wayland platforms, the synthesizer's
-# headers (the program loads it at run time) and the General MIDI SoundFont the build cuts
-# the tune's SoundFont from.
+# Debian packages, in three lists whose names are the same in Debian 12 and 13. What building
+# and running the desktop program needs (make run): the compiler, the toolkit with its X11 and
+# Wayland platforms, the synthesizer's headers (the program loads it at run time) and the
+# General MIDI SoundFont the build cuts the tune's SoundFont from.
 RUN_PACKAGES := build-essential cmake pkg-config \
 	qt6-base-dev qt6-qpa-plugins qt6-wayland libx11-dev \
 	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont zlib1g-dev
@@ -30,7 +31,7 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil openbox fluxbox i3-wm wmctrl \
 	sway wtype grim weston mutter dbus-daemon stress-ng \
 	pulseaudio pulseaudio-utils \
-	clang libclang-rt-14-dev \
+	clang libclang-rt-dev \
 	clang-format clang-tidy flake8 \
 	dpkg-dev lintian desktop-file-utils appstream \
 	chromium firefox-esr webkit2gtk-driver
@@ -43,11 +44,19 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The Python scripts (tests, soak, benchmarks, tools) import their shared fixtures from here.
 PYTHON := PYTHONPATH=$(CURDIR)/tests/support /usr/bin/python3 -W ignore::ResourceWarning
 
-.PHONY: all deps deps-run deps-web configure build run web-site web test test-sanitize fuzz soak bench package \
-	screenshot lint clean
+.PHONY: all deps deps-run deps-web configure build run web-site web test test-sanitize test-debian13 fuzz soak \
+	bench package screenshot lint clean
 
 all: build
 
+# Node.js and npm build and test the browser edition: Debian's own where the machine has
+# neither command (a machine with another Node.js keeps it).
+NODE_PACKAGES := $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
+define check_node
+	@node -e 'if (+process.versions.node.split(".")[0] < 18) { console.error("Node.js 18 or later is needed, found " + process.version); process.exit(1); }'
+endef
+
+ifneq ($(shell command -v apt-get),)
 # Installs those of the packages $(1) that are not installed yet, with apt-get options $(2).
 define install_missing
 	@missing=$$(for p in $(1); do \
@@ -59,24 +68,25 @@ define install_missing
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(2) $$missing; \
 	fi
 endef
+else
+# Without apt-get nothing can be installed: names what to install, by Debian's names, and stops.
+define install_missing
+	@echo "This system has no apt-get: install its own packages for Debian's $(sort $(1)), then build with CMake alone (README.md, \"Without apt-get\")." >&2; exit 1
+endef
+endif
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 
 deps-web:
-	$(call install_missing,$(WEB_PACKAGES))
-	@# Node.js and npm build and test the browser edition: Debian's own where the machine has
-	@# neither command (a machine with another Node.js keeps it).
-	@for tool in node:nodejs npm:npm; do \
-	  command -v $${tool%%:*} > /dev/null || { echo "Installing: $${tool##*:}"; $(SUDO) apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $${tool##*:}; }; \
-	done
-	@node -e 'if (+process.versions.node.split(".")[0] < 18) { console.error("Node.js 18 or later is needed, found " + process.version); process.exit(1); }'
+	$(call install_missing,$(WEB_PACKAGES) $(NODE_PACKAGES))
+	$(check_node)
 
-# Everything: the program, the site, the tests and the checks.
-deps: deps-run deps-web
-	$(call install_missing,$(TEST_PACKAGES))
+# Everything: the program, the site, the tests and the checks, in one go.
+deps:
+	$(call install_missing,$(sort $(RUN_PACKAGES) $(WEB_PACKAGES) $(NODE_PACKAGES) $(TEST_PACKAGES)))
 	$(call install_missing,$(TEST_PACKAGES_ALONE),--no-install-recommends)
+	$(check_node)
 
 # The npm packages, exactly as package-lock.json pins them.
 node_modules/.package-lock.json: package.json package-lock.json | deps-web
@@ -181,6 +191,15 @@ lint: deps
 	git ls-files -z -- '*.py' | xargs -0 flake8
 	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check
 
-# Every tree the targets above make.
+# The README's two commands on a fresh Debian 13, in a root made with debootstrap in
+# $(DEBIAN13_DIR) from this machine's Debian mirror and kept for the next run: the committed
+# HEAD cloned there, make run without a display (the program's one line and status 1),
+# then make test (tests/debian13/run.sh).
+test-debian13:
+	$(call install_missing,debootstrap)
+	$(SUDO) tests/debian13/run.sh test $(DEBIAN13_DIR) $(JOBS)
+
+# Every tree the targets above make, and the Debian 13 root once nothing is mounted in it.
 clean:
 	rm -rf $(BUILD_DIRS)
+	if [ -e $(DEBIAN13_DIR) ]; then $(SUDO) tests/debian13/run.sh remove $(DEBIAN13_DIR); fi

@@ -12,7 +12,7 @@ namespace audio {
 FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
   FileBytes result;
   // Devices are never opened: opening one can act on the device (a watchdog, a tape).
-  struct stat named {};
+  struct stat named = {};
   if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
     result.status = ReadStatus::kUnreadable;
     return result;
@@ -23,7 +23,7 @@ FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes)
     result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kNotFound : ReadStatus::kUnreadable;
     return result;
   }
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     result.status = ReadStatus::kUnreadable;

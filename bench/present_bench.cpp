@@ -43,7 +43,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  const QApplication application(argc, argv);
   const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
 
   QWidget window;

@@ -61,7 +61,8 @@ Rig& TheRig() {
     FUZZ_CHECK(made.library != nullptr, "no FluidSynth table");
     fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
     fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
-    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, &Ignore, nullptr);
+    for (const int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, &Ignore, nullptr);
     made.settings = new_fluid_settings();
     FUZZ_CHECK(made.settings != nullptr, "no settings");
     fluid_settings_setstr(made.settings, "audio.file.name", "/dev/null");
@@ -113,7 +114,7 @@ void CheckCoalesced(std::span<const std::uint8_t> bytes, const audio::MidiFileIn
 }
 
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
-  Rig& rig = TheRig();
+  const Rig& rig = TheRig();
   gErrors.clear();
   fluid_player_t* player = new_fluid_player(rig.synth);
   FUZZ_CHECK(player != nullptr, "no player");

@@ -23,7 +23,7 @@ namespace platform {
 
 void KeepErrorOutputFromBlocking() {
   std::signal(SIGPIPE, SIG_IGN);
-  struct stat status {};
+  struct stat status = {};
   if (::fstat(STDERR_FILENO, &status) != 0) return;
   if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) return;
   // Opening the descriptor's link makes a new open file description of the same pipe or

@@ -170,7 +170,7 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 
 KeptSoundFont::KeptSoundFont(const std::string& path) {
   // Devices are never opened: opening one can act on the device.
-  struct stat named {};
+  struct stat named = {};
   if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
     problem_ = "not a regular file";
     return;
@@ -182,7 +182,7 @@ KeptSoundFont::KeptSoundFont(const std::string& path) {
     problem_ = ErrorText(errno);
     return;
   }
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     problem_ = "not a regular file";
     return;

@@ -111,7 +111,7 @@ std::string Why(PlaybackOutcome outcome) {
 RunEnd Ended(PlaybackOutcome outcome) { return {outcome, Why(outcome)}; }
 
 std::size_t FileSize(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
                                                                    : 0;
 }
@@ -354,7 +354,7 @@ void Sequencer::Finish() {
 
 std::string TuneSoundFont() {
   for (const std::filesystem::path& dir : audio::BareNameSearchDirs()) {
-    struct stat info {};
+    struct stat info = {};
     const std::filesystem::path candidate = dir / "tune.sf2";
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return candidate.string();
   }

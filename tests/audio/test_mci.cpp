@@ -127,7 +127,7 @@ TEST_F(MciStrings, TheThreeFormsAreUnderstoodAndNothingElse) {
 }
 
 TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
-  TempDir dir;
+  const TempDir dir;
   const Bytes tune = ReadFile(kAsset);
   ASSERT_GT(tune.size(), 100u);
   Bytes random(3000);
@@ -140,6 +140,7 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   const std::size_t secondTrack = text.find("MTrk", text.find("MTrk") + 4);
   ASSERT_NE(secondTrack, std::string::npos);
   flipped[secondTrack] ^= 0xFF;
+  const Bytes html{'<', 'h', 't', 'm', 'l', '>', '\n'};
 
   struct Case {
     const char* name;
@@ -149,11 +150,7 @@ TEST_F(MciStrings, BadFilesAreRefusedQuietly) {
   const Case cases[] = {
       {"missing", [](const auto&) {}, MciError::kNoTune},
       {"empty", [](const auto& p) { WriteFile(p, {}); }, MciError::kNoTune},
-      {"text",
-       [](const auto& p) {
-         WriteFile(p, Bytes{'<', 'h', 't', 'm', 'l', '>', '\n'});
-       },
-       MciError::kNoTune},
+      {"text", [&](const auto& p) { WriteFile(p, html); }, MciError::kNoTune},
       {"truncated", [&](const auto& p) { WriteFile(p, Bytes(tune.begin(), tune.begin() + 200)); },
        MciError::kNoTune},
       {"corrupted", [&](const auto& p) { WriteFile(p, flipped); }, MciError::kNoTune},
@@ -190,7 +187,7 @@ std::uint32_t OpenBareNameFrom(const std::filesystem::path& dir) {
 }
 
 TEST_F(MciStrings, BareNameIsLookedForInTheCurrentDirectoryThenBesideTheProgram) {
-  TempDir dir;
+  const TempDir dir;
   // Not in the current directory: the copy beside the test program is used.
   EXPECT_EQ(OpenBareNameFrom(dir.Path()), 0u);
   // A tune in the current directory comes first, even when it is no good.

@@ -129,7 +129,7 @@ TEST(MidiFileCheck, RejectsMalformedFiles) {
   };
   const auto withEvents = [&](const Bytes& events) { return withTrack(Header(0, 1, 480), events); };
   const auto ending = [](const Bytes& events) { return Concat({events, kEndOfTrack}); };
-  Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
+  const Bytes longHeader{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 1, 0xE0, 0, 0};
   Bytes lyingLength = withEvents(melody);
   lyingLength[21] += 1;  // the track claims one byte more than the file holds
   Bytes longestWaits;    // nine of the longest delta times overflow the player's tick counter

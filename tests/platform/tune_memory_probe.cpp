@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   options.ended = [report](platform::PlaybackOutcome outcome, const std::string&) {
     const double cpu = ThreadCpuSeconds();
     {
-      std::lock_guard lock(report->mutex);
+      const std::lock_guard lock(report->mutex);
       report->outcome = outcome;
       report->workerCpuSeconds = cpu;
     }

@@ -168,7 +168,7 @@ class RunLog {
   platform::SequencerOptions Options(platform::SequencerOptions options) const {
     options.ended = [record = record_](platform::PlaybackOutcome outcome, const std::string&) {
       {
-        std::lock_guard lock(record->mutex);
+        const std::lock_guard lock(record->mutex);
         record->ends.push_back(outcome);
       }
       record->changed.notify_all();
@@ -215,7 +215,7 @@ class RunLog {
         : player_(std::move(player)), record_(std::move(record)) {}
     bool Play() override {
       const bool started = player_->Play();
-      std::lock_guard lock(record_->mutex);
+      const std::lock_guard lock(record_->mutex);
       record_->started += started ? 1 : 0;
       return started;
     }

@@ -51,7 +51,7 @@ inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
 // Events of a melody on channel 0 with a piano: each key sounds for `ticksEach`.
 inline Bytes MelodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {
   Bytes out{0x00, 0xC0, 0x00};
-  for (int key : keys) {
+  for (const int key : keys) {
     out.insert(out.end(), {0x00, 0x90, static_cast<std::uint8_t>(key), 100});
     AppendVlq(out, ticksEach);
     out.insert(out.end(), {0x80, static_cast<std::uint8_t>(key), 0x40});

@@ -32,13 +32,13 @@ int main(int argc, char** argv) {
   gDefaultHandler = qInstallMessageHandler(&FailOnWarnings);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The toolkit wants a private runtime folder; a fresh one keeps it quiet.
-  QTemporaryDir runtime;
+  const QTemporaryDir runtime;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   }
   int result = 0;
   {
-    QApplication app(argc, argv);
+    const QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();
   }

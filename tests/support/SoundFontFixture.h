@@ -65,7 +65,7 @@ inline soundfont::SoundFont FixtureSoundFont() {
     font.samples.push_back(sample);
   }
   font.samples.push_back({MakeName("EOS"), 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  for (std::uint16_t value : values) {
+  for (const std::uint16_t value : values) {
     font.samplePoints.push_back(static_cast<std::uint8_t>(value & 0xFF));
     font.samplePoints.push_back(static_cast<std::uint8_t>(value >> 8));
     font.sampleLowBytes.push_back(static_cast<std::uint8_t>(value == 0 ? 0 : value * 7));
@@ -87,7 +87,7 @@ inline soundfont::SoundFont FixtureSoundFont() {
                                    static_cast<std::uint16_t>(font.instrumentModulators.size())});
     font.instrumentGenerators.push_back({kPanGenerator, 100});
     font.instrumentModulators.push_back(modulator);
-    for (std::uint16_t sample : instrument.samples) {
+    for (const std::uint16_t sample : instrument.samples) {
       font.instrumentBags.push_back({static_cast<std::uint16_t>(font.instrumentGenerators.size()),
                                      static_cast<std::uint16_t>(font.instrumentModulators.size())});
       font.instrumentGenerators.push_back(

@@ -45,7 +45,7 @@ std::size_t Find(const Bytes& bytes, std::string_view id) {
 
 // Adds `delta` to the sizes of the RIFF form and of the pdta list, the fixture's last.
 void GrowLastList(Bytes& bytes, int delta) {
-  for (std::size_t sizeAt : {std::size_t{4}, Find(bytes, "pdta") - 4}) {
+  for (const std::size_t sizeAt : {std::size_t{4}, Find(bytes, "pdta") - 4}) {
     PutU32(bytes, sizeAt, static_cast<std::uint32_t>(static_cast<int>(GetU32(bytes, sizeAt)) + delta));
   }
 }

@@ -4,11 +4,13 @@
 // update_icons rewrites them); the browser edition's build runs it under Node for the
 // installed page's icons.
 
+#include <charconv>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "render/Bitmap.h"
@@ -27,11 +29,11 @@ int main(int argc, char** argv) {
     std::cerr << "make_icon: cannot read " << argv[1] << " as a 24-bit bitmap\n";
     return 1;
   }
+  // A scale that is not a whole number stays 0, which makes no icon.
   int scale = 0;
-  try {
-    scale = std::stoi(argv[2]);
-  } catch (const std::exception&) {
-  }
+  const std::string_view scaleText = argv[2];
+  const auto [end, error] = std::from_chars(scaleText.data(), scaleText.data() + scaleText.size(), scale);
+  if (error != std::errc() || end != scaleText.data() + scaleText.size()) scale = 0;
   const icon::IconImage icon = icon::CharacterIcon(sheet, scale);
   if (icon.size == 0) {
     std::cerr << "make_icon: no icon at scale " << argv[2] << " from " << argv[1] << "\n";

@@ -12,14 +12,18 @@ namespace {
 
 constexpr int kPercussionBank = 128;
 
+// One of the SoundFont's tables of records of type T.
+template <typename T>
+using Table = std::vector<T> SoundFont::*;
+
 // The tables of one level of the SoundFont (presets or instruments), and the generator by
 // which its zones name records of the level below.
 template <typename Header>
 struct Level {
-  std::vector<Header> SoundFont::*headers;
-  std::vector<Bag> SoundFont::*bags;
-  std::vector<Modulator> SoundFont::*modulators;
-  std::vector<Generator> SoundFont::*generators;
+  Table<Header> headers;
+  Table<Bag> bags;
+  Table<Modulator> modulators;
+  Table<Generator> generators;
   std::uint16_t referenceOper;
 };
 

@@ -26,7 +26,7 @@ constexpr std::size_t kChunkHeaderBytes = 8;
 // A chunk id as text fit for a message.
 std::string Printable(Bytes id) {
   std::string text;
-  for (std::uint8_t c : id) text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+  for (const std::uint8_t c : id) text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
   return text;
 }
 
@@ -154,7 +154,7 @@ auto ReadTable(const std::vector<Chunk>& pdta, std::string_view id, std::size_t 
   std::vector<decltype(decode(std::declval<RecordReader&>()))> records;
   records.reserve(body.size() / recordBytes);
   for (std::size_t at = 0; at < body.size(); at += recordBytes) {
-    RecordReader reader(body.subspan(at, recordBytes));
+    const RecordReader reader(body.subspan(at, recordBytes));
     records.push_back(decode(reader));
   }
   return records;

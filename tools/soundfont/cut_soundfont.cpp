@@ -2,7 +2,6 @@
 // presets the tune selects, their instruments and samples (see SoundFontCut.h). A malformed
 // SoundFont or tune is refused with a message and exit status 1, and nothing is written.
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -31,7 +30,9 @@ std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError(path, "cannot be opened");
   std::vector<std::uint8_t> bytes;
-  std::array<char, 1 << 16> block{};
+  // On the heap: 64 KiB is the whole default stack of a program emscripten (3.1.27 and
+  // later) builds.
+  std::vector<char> block(std::size_t{1} << 16);
   while (in) {
     in.read(block.data(), block.size());
     bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());

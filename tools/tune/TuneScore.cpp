@@ -334,7 +334,7 @@ class Bytes {
     Byte(groups[0]);
   }
   void Text(std::string_view s) {
-    for (char c : s) Byte(static_cast<unsigned char>(c));
+    for (const char c : s) Byte(static_cast<unsigned char>(c));
   }
   std::vector<std::uint8_t>& Data() { return out_; }
 
@@ -357,7 +357,7 @@ void WriteTrack(Bytes& file, std::vector<Event> events, std::uint32_t endTick) {
   for (const Event& event : events) {
     track.Vlq(event.tick - now);
     now = event.tick;
-    for (std::uint8_t b : event.message) track.Byte(b);
+    for (const std::uint8_t b : event.message) track.Byte(b);
   }
   track.Vlq(endTick - now);
   track.Byte(0xFF);
@@ -365,7 +365,7 @@ void WriteTrack(Bytes& file, std::vector<Event> events, std::uint32_t endTick) {
   track.Byte(0x00);
   file.Text("MTrk");
   file.Be(static_cast<std::uint32_t>(track.Data().size()), 4);
-  for (std::uint8_t b : track.Data()) file.Byte(b);
+  for (const std::uint8_t b : track.Data()) file.Byte(b);
 }
 
 Event MetaText(int type, std::string_view text) {
