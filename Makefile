@@ -172,7 +172,7 @@ lint: deps
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON \
 	  -DVARLO_BUILD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ > /dev/null
-	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|render|tools|tests|bench|fuzz)/'
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|player|render|tools|tests|bench|fuzz)/'
 	clang-tidy -quiet --warnings-as-errors='*' $(sort $(wildcard web/*.cpp bench/web/*.cpp)) -- $(WEB_TIDY_FLAGS)
 	git ls-files -z -- '*.py' | xargs -0 flake8
 	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check

@@ -25,9 +25,9 @@
 #include "FuzzCheck.h"
 #include "audio/CoalescedTune.h"
 #include "audio/MidiFile.h"
-#include "platform/FluidSynthLibrary.h"
-#include "platform/PlayerFeed.h"
-#include "platform/Sequencer.h"
+#include "player/FluidSynthLibrary.h"
+#include "player/PlayerFeed.h"
+#include "player/Sequencer.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void RecordError(int, const char* message, void*) { gErrors.emplace_back(message
 void Ignore(int, const char*, void*) {}
 
 struct Rig {
-  const platform::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
+  const player::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_file_renderer_t* renderer = nullptr;
@@ -57,7 +57,7 @@ Rig& TheRig() {
   static Rig rig = [] {
     Rig made;
     // Loading the library's table silences its log, so this comes first.
-    made.library = platform::LoadFluidSynth();
+    made.library = player::LoadFluidSynth();
     FUZZ_CHECK(made.library != nullptr, "no FluidSynth table");
     fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
     fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
@@ -73,8 +73,8 @@ Rig& TheRig() {
     fluid_settings_setint(made.settings, "synth.chorus.active", 0);
     made.synth = new_fluid_synth(made.settings);
     FUZZ_CHECK(made.synth != nullptr, "no synthesizer");
-    FUZZ_CHECK(fluid_synth_sfload(made.synth, platform::kDefaultSoundFont, 1) != FLUID_FAILED,
-               "no SoundFont at %s", platform::kDefaultSoundFont);
+    FUZZ_CHECK(fluid_synth_sfload(made.synth, player::kDefaultSoundFont, 1) != FLUID_FAILED,
+               "no SoundFont at %s", player::kDefaultSoundFont);
     made.renderer = new_fluid_file_renderer(made.synth);
     FUZZ_CHECK(made.renderer != nullptr, "no file renderer");
     double sampleRate = 0.0;
@@ -117,7 +117,7 @@ void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) 
   gErrors.clear();
   fluid_player_t* player = new_fluid_player(rig.synth);
   FUZZ_CHECK(player != nullptr, "no player");
-  platform::PlayerFeed feed(*rig.library, rig.synth);
+  player::PlayerFeed feed(*rig.library, rig.synth);
   feed.Attach(player);
   FUZZ_CHECK(fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK,
              "the player refused the bytes");
