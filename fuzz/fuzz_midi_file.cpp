@@ -6,7 +6,8 @@
 // the bound the sequencer allows. So any file the player would refuse or get stuck on has
 // to be refused by the check instead. And the tune a synthesizer that plays whole files is
 // given (the file less its overwritten events) must pass the check as well, as long, and be
-// no longer than the file.
+// no longer than the file. The presets it selects are each a bank and program a SoundFont
+// can hold, sorted and each once, and a refused file selects none.
 //
 // To keep a run short, only tunes of at most kJudgedSeconds are played at their own tempo
 // and followed to their end. Longer ones are played kSpeedUp times faster for
@@ -16,6 +17,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -25,6 +27,7 @@
 #include "FuzzCheck.h"
 #include "audio/CoalescedTune.h"
 #include "audio/MidiFile.h"
+#include "audio/MidiTrackReader.h"
 #include "player/FluidSynthLibrary.h"
 #include "player/PlayerFeed.h"
 #include "player/Sequencer.h"
@@ -95,7 +98,8 @@ void CheckInfo(const audio::MidiFileInfo& info) {
   FUZZ_CHECK(info.format == 1 || info.trackCount == 1, "format 0 with %d tracks", info.trackCount);
   FUZZ_CHECK(info.ticksPerQuarter >= 1 && info.ticksPerQuarter <= 0x7FFF, "division %d",
              info.ticksPerQuarter);
-  FUZZ_CHECK(info.endTick <= 0x7FFFFFFFu, "end tick %llu", static_cast<unsigned long long>(info.endTick));
+  FUZZ_CHECK(info.endTick <= audio::midi::kMaxTick, "end tick %llu",
+             static_cast<unsigned long long>(info.endTick));
   FUZZ_CHECK(std::isfinite(info.seconds) && info.seconds >= 0.0, "length %g s", info.seconds);
   FUZZ_CHECK(info.playingBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playingBytes);
 }
@@ -110,6 +114,20 @@ void CheckCoalesced(std::span<const std::uint8_t> bytes, const audio::MidiFileIn
   FUZZ_CHECK(given.size() <= bytes.size(), "the coalesced tune has %zu bytes, the file %zu", given.size(),
              bytes.size());
   FUZZ_CHECK(audio::CoalescedTune(given) == given, "coalescing the coalesced tune changes it");
+}
+
+void CheckPresets(std::span<const std::uint8_t> bytes, bool accepted) {
+  const std::vector<audio::TunePreset> presets = audio::TunePresets(bytes);
+  FUZZ_CHECK(accepted || presets.empty(), "a refused file selects %zu presets", presets.size());
+  FUZZ_CHECK(std::adjacent_find(presets.begin(), presets.end(),
+                                [](const audio::TunePreset& a, const audio::TunePreset& b) {
+                                  return !(a < b);
+                                }) == presets.end(),
+             "the presets are not sorted, each once");
+  for (const audio::TunePreset& preset : presets) {
+    FUZZ_CHECK(preset.bank >= 0 && preset.bank <= 128 && preset.program >= 0 && preset.program < 128,
+               "preset %d:%d", preset.bank, preset.program);
+  }
 }
 
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
@@ -167,6 +185,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const audio::MidiCheck check = audio::CheckMidiFile(bytes);
+  CheckPresets(bytes, check.ok);
   if (!check.ok) {
     FUZZ_CHECK(!check.problem.empty(), "a refusal without a reason");
     return 0;
