@@ -2,6 +2,7 @@
 # browser edition; each installs what it is missing first, and only what it needs.
 
 BUILD_DIR ?= build
+RUN_DIR ?= build-run
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
 BENCH_DIR ?= build-bench
@@ -9,7 +10,7 @@ WEB_BENCH_DIR ?= build-web-bench
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
-BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
+BUILD_DIRS := $(BUILD_DIR) $(RUN_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
@@ -86,12 +87,11 @@ configure: deps node_modules/.package-lock.json
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# The program alone, in the same tree, with what running it needs: the tests are not
-# configured (a later make test configures them again).
+# The program alone, with what running it needs, in a tree of its own without the tests.
 run: deps-run
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=OFF
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target varlo
-	$(BUILD_DIR)/varlo
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=OFF
+	cmake --build $(RUN_DIR) -j$(JOBS) --target varlo
+	$(RUN_DIR)/varlo
 
 # The browser edition: the static site in $(WEB_DIR)/site, built with Debian's emscripten.
 web-site: deps-web node_modules/.package-lock.json

@@ -29,19 +29,23 @@ class RecordingStages : public game::LoopStages {
   }
 };
 
-TEST(RunLoop, NotRunningOnlySetsUp) {
-  game::RunLoop loop;
-  RecordingStages stages;
-  const bool running = false;
-  loop.Run(stages, running);
-  EXPECT_EQ(stages.log, "S");
-}
-
-TEST(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
+// A loop, its recording stages, the running flag and the passes counted by the stages'
+// event handler, which each test sets.
+class RunLoop : public testing::Test {
+ protected:
   game::RunLoop loop;
   RecordingStages stages;
   bool running = true;
   int passes = 0;
+};
+
+TEST_F(RunLoop, NotRunningOnlySetsUp) {
+  running = false;
+  loop.Run(stages, running);
+  EXPECT_EQ(stages.log, "S");
+}
+
+TEST_F(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
   stages.onEvents = [&] {
     if (++passes == 3) running = false;
   };
@@ -55,11 +59,7 @@ TEST(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
   EXPECT_EQ(stages.log, "SKADEKADEKADE");
 }
 
-TEST(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {
-  game::RunLoop loop;
-  RecordingStages stages;
-  bool running = true;
-  int passes = 0;
+TEST_F(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {
   stages.onEvents = [&] {
     if (++passes > 5000) running = false;
     loop.Run(stages, running);  // e.g. a pace chosen while running
@@ -72,12 +72,8 @@ TEST(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {
   EXPECT_EQ(stages.log.find("EK"), std::string::npos);
 }
 
-TEST(RunLoop, StartedAgainBeforeTheStoppedLoopEndsItGoesOn) {
+TEST_F(RunLoop, StartedAgainBeforeTheStoppedLoopEndsItGoesOn) {
   // Pause and Start handled within one pass: the loop on the stack keeps running.
-  game::RunLoop loop;
-  RecordingStages stages;
-  bool running = true;
-  int passes = 0;
   stages.onEvents = [&] {
     ++passes;
     if (passes == 1) {

@@ -25,12 +25,6 @@
 
 extern char** environ;
 
-namespace audio {
-
-void PrintTo(const TunePreset& preset, std::ostream* out) { *out << preset.bank << ":" << preset.program; }
-
-}  // namespace audio
-
 namespace {
 
 using audio::TunePreset;
