@@ -2,6 +2,8 @@
 # browser edition; each installs what it is missing first, and only what it needs.
 
 BUILD_DIR ?= build
+RUN_DIR ?= build-run
+TOOLS_DIR ?= build-tools
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
 BENCH_DIR ?= build-bench
@@ -10,7 +12,7 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 LINT_DIR ?= build-lint
 DEBIAN13_DIR ?= build-debian13
-BUILD_DIRS := $(BUILD_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
+BUILD_DIRS := $(BUILD_DIR) $(RUN_DIR) $(TOOLS_DIR) $(WEB_DIR) $(BENCH_DIR) $(WEB_BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(LINT_DIR)
 FUZZ_SECONDS ?= 600
 FUZZ_SEED ?= 0
 SOAK_SECONDS ?= 600
@@ -23,9 +25,10 @@ JOBS ?= $(shell nproc)
 # General MIDI SoundFont the build cuts the tune's SoundFont from.
 RUN_PACKAGES := build-essential cmake pkg-config \
 	qt6-base-dev qt6-qpa-plugins qt6-wayland libx11-dev \
-	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont zlib1g-dev
-# What building the site needs (make web), besides Node.js and npm (deps-web).
-WEB_PACKAGES := build-essential cmake emscripten timgm6mb-soundfont
+	libfluidsynth-dev libasound2-dev libglib2.0-dev timgm6mb-soundfont libpng-dev
+# What building the site needs (make web), besides Node.js and npm (deps-web): the generators
+# of its icons and SoundFont are built natively.
+WEB_PACKAGES := build-essential cmake emscripten timgm6mb-soundfont libpng-dev
 # What the tests, the checks, the benchmarks and the package need besides (make test).
 TEST_PACKAGES := libgtest-dev libbenchmark-dev \
 	xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil openbox fluxbox i3-wm wmctrl \
@@ -100,16 +103,24 @@ configure: deps node_modules/.package-lock.json
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# The program alone, in the same tree, with what running it needs: the tests are not
-# configured (a later make test configures them again).
+# The program alone, with what running it needs, in a tree of its own without the tests.
 run: deps-run
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=OFF
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target varlo
-	$(BUILD_DIR)/varlo
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_BUILD_TESTS=OFF
+	cmake --build $(RUN_DIR) -j$(JOBS) --target varlo
+	$(RUN_DIR)/varlo
+
+# The native tree whose top folder holds what the generators make for the site (the page's
+# icons, the tune's SoundFont): the desktop tree once it is configured, so that the
+# generators are built once; else a tree of the core and the generators alone, which needs
+# only WEB_PACKAGES. Evaluated when a recipe runs.
+tools_tree = $$([ -f $(BUILD_DIR)/CMakeCache.txt ] && echo $(abspath $(BUILD_DIR)) || echo $(abspath $(TOOLS_DIR)))
 
 # The browser edition: the static site in $(WEB_DIR)/site, built with Debian's emscripten.
 web-site: deps-web node_modules/.package-lock.json
-	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	[ -f $(BUILD_DIR)/CMakeCache.txt ] || \
+	  cmake -S . -B $(TOOLS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARLO_TOOLS_ONLY=ON > /dev/null
+	cmake --build $(tools_tree) -j$(JOBS) --target varlo_page_icons varlo_soundfont_cut
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_TOOL_OUTPUTS=$(tools_tree) > /dev/null
 	cmake --build $(WEB_DIR) -j$(JOBS)
 
 # Builds the site and serves it on 127.0.0.1 (any static host serves the same folder).
@@ -154,7 +165,8 @@ soak: build
 bench: deps web-site
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose present_bench design_numbers
-	emcmake cmake -S . -B $(WEB_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON > /dev/null
+	emcmake cmake -S . -B $(WEB_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON \
+	  -DVARLO_TOOL_OUTPUTS=$(tools_tree) > /dev/null
 	cmake --build $(WEB_BENCH_DIR) -j$(JOBS) --target varlo_bench_web step_floor_web
 	VARLO_BUILD_DIR=$(abspath $(BENCH_DIR)) $(PYTHON) bench/run_bench.py $(BENCH_DIR) \
 	  $(WEB_DIR)/site $(WEB_BENCH_DIR)/bench-site
@@ -186,7 +198,7 @@ lint: deps
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON \
 	  -DVARLO_BUILD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ > /dev/null
-	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|render|tools|tests|bench|fuzz)/'
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|player|render|tools|tests|bench|fuzz)/'
 	clang-tidy -quiet --warnings-as-errors='*' $(sort $(wildcard web/*.cpp bench/web/*.cpp)) -- $(WEB_TIDY_FLAGS)
 	git ls-files -z -- '*.py' | xargs -0 flake8
 	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check

@@ -29,7 +29,7 @@ Form1Window::Form1Window(form::MusicCommand music, game::GameState& state)
   // only the window repaints, the toolkit leaves out an opaque control (the view), taking
   // what it showed to be still there.
   platform::WhenPictureLost(this, [this] {
-    logic.Form_Paint();
+    logic.Paint();
     update();
     for (QWidget* control : controls_) control->update();
   });
@@ -81,7 +81,7 @@ void Form1Window::closeEvent(QCloseEvent* event) {
 }
 
 void Form1Window::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) logic.Form_Deactivate();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) logic.Deactivate();
   QWidget::changeEvent(event);
 }
 

@@ -13,8 +13,8 @@
 #include "platform/Console.h"
 #include "platform/Display.h"
 #include "platform/Keyboard.h"
-#include "platform/Sequencer.h"
 #include "platform/Window.h"
+#include "player/Sequencer.h"
 
 int main(int argc, char** argv) {
   // Before the display: what is written on stderr, and what the toolkit reads as it connects.
@@ -37,12 +37,12 @@ int main(int argc, char** argv) {
   // The music: the tune is opened and started while the window is built, and its slow
   // set-up waits until the window has shown its first frame.
   platform::SayMusicDiagnostics();
-  audio::UseTunePlayers(platform::SequencerPlayers({.soundFont = platform::TuneSoundFont()}));
-  platform::HoldBackgroundLoading();
+  audio::UseTunePlayers(player::SequencerPlayers({.soundFont = player::TuneSoundFont()}));
+  player::HoldBackgroundLoading();
 
   // The window.
   app::Form1Window form(&audio::mciSendStringA);
-  platform::AfterFirstPaint(&form, platform::ReleaseBackgroundLoading);
+  platform::AfterFirstPaint(&form, player::ReleaseBackgroundLoading);
   form.show();
   return QApplication::exec();
 }

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 #include <system_error>
 
 #include "audio/MidiStatus.h"
+#include "audio/MidiTrackReader.h"
+#include "bytes/ByteOrder.h"
 
 namespace audio {
 
 namespace {
 
-// The synthesizer's player holds at most this many tracks and counts ticks in an int.
+// The synthesizer's player holds at most this many tracks.
 constexpr int kMaxTracks = 128;
-constexpr std::uint64_t kMaxTick = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 
 // Memory the synthesizer's player takes per thing it keeps, bytes, as measured with this
@@ -49,50 +49,6 @@ struct ChannelMessage {
   std::array<std::uint8_t, 2> data;  // the second byte is 0 for one-byte messages
 };
 
-// A bounds-checked reader over one chunk's bytes.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
-  bool Byte(std::uint8_t& out) {
-    if (AtEnd()) return false;
-    out = bytes_[pos_++];
-    return true;
-  }
-  bool Peek(std::uint8_t& out) const {
-    if (AtEnd()) return false;
-    out = bytes_[pos_];
-    return true;
-  }
-  // A variable-length quantity: at most four bytes, seven bits each.
-  bool Vlq(std::uint32_t& out) {
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-      std::uint8_t b = 0;
-      if (!Byte(b)) return false;
-      out = (out << 7) | (b & 0x7Fu);
-      if ((b & 0x80u) == 0) return true;
-    }
-    return false;
-  }
-  bool Skip(std::uint32_t count, std::span<const std::uint8_t>* skipped = nullptr) {
-    if (count > bytes_.size() - pos_) return false;
-    if (skipped) *skipped = bytes_.subspan(pos_, count);
-    pos_ += count;
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
-
-std::uint32_t BigEndian(std::span<const std::uint8_t> b, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < width; ++i) value = (value << 8) | b[at + static_cast<std::size_t>(i)];
-  return value;
-}
-
 struct TrackWalk {
   std::string_view problem;
   std::uint64_t endTick = 0;
@@ -117,106 +73,50 @@ std::string_view TooCostly() {
 TrackWalk WalkTrack(std::span<const std::uint8_t> chunk, std::vector<TempoChange>& tempos,
                     std::vector<ChannelMessage>* channelMessages) {
   TrackWalk walk;
-  Cursor in(chunk);
-  std::uint8_t running = 0;
-  std::uint64_t tick = 0;
+  midi::TrackReader reader(chunk);
+  midi::TrackEvent event;
   while (true) {
-    if (in.AtEnd()) {
-      walk.problem = "track ends without End of Track";
+    if (!reader.Next(event)) {
+      walk.problem = reader.Problem();
       return walk;
     }
-    std::uint32_t delta = 0;
-    if (!in.Vlq(delta)) {
-      walk.problem = "bad or cut delta time";
-      return walk;
-    }
-    tick += delta;
-    if (tick > kMaxTick) {
-      walk.problem = "track too long";
-      return walk;
-    }
-    std::uint8_t status = 0;
-    if (!in.Peek(status)) {
-      walk.problem = "event cut after its delta time";
-      return walk;
-    }
-    if (status & 0x80u) {
-      in.Byte(status);
-    } else if (running != 0) {
-      status = running;
-    } else {
-      walk.problem = "data byte without a status";
-      return walk;
-    }
-
-    if (status < 0xF0) {  // channel message
-      running = status;
-      const std::uint8_t kind = status & 0xF0u;
-      const int dataBytes = (kind == midi::kProgramChange || kind == midi::kChannelPressure) ? 1 : 2;
-      std::array<std::uint8_t, 2> data{};
-      for (int i = 0; i < dataBytes; ++i) {
-        if (!in.Byte(data[static_cast<std::size_t>(i)]) || (data[static_cast<std::size_t>(i)] & 0x80u)) {
-          walk.problem = "bad or cut channel message";
-          return walk;
-        }
-      }
+    if (event.IsChannelMessage()) {
       walk.playerBytes += kPlayerEventBytes;
-      if (channelMessages) channelMessages->push_back({tick, status, data});
-      if (kind == midi::kControlChange && data[0] == kDataEntry) ++walk.tuningMessages;
+      if (channelMessages) channelMessages->push_back({event.tick, event.status, event.data});
+      if ((event.status & 0xF0) == midi::kControlChange && event.data[0] == kDataEntry) ++walk.tuningMessages;
       continue;
     }
-
-    running = 0;  // system and meta events cancel running status
-    if (status == 0xF7) {
-      // An escaped or continued system exclusive: the player refuses the whole file.
-      walk.problem = "escaped system exclusive";
-      return walk;
-    }
-    if (status == midi::kSystemExclusive) {
-      std::uint32_t length = 0;
-      std::span<const std::uint8_t> payload;
-      if (!in.Vlq(length) || !in.Skip(length, &payload)) {
-        walk.problem = "bad or cut system exclusive";
-        return walk;
-      }
+    const std::size_t length = event.payload.size();
+    if (event.status == midi::kSystemExclusive) {
       if (length != 0) walk.playerBytes += kPlayerEventBytes + length + kPlayerBlockOverheadBytes;
-      if (IsTuningMessage(payload)) ++walk.tuningMessages;
+      if (IsTuningMessage(event.payload)) ++walk.tuningMessages;
       continue;
-    }
-    if (status != 0xFF) {
-      walk.problem = "system message that does not belong in a file";
-      return walk;
-    }
-    std::uint8_t type = 0;
-    std::uint32_t length = 0;
-    std::span<const std::uint8_t> payload;
-    if (!in.Byte(type) || !in.Vlq(length) || !in.Skip(length, &payload)) {
-      walk.problem = "bad or cut meta event";
-      return walk;
     }
     if (length >= kPlayerMetaBufferFrom) {
       walk.largestMetaBuffer =
           std::max<std::size_t>(walk.largestMetaBuffer, length + kPlayerBlockOverheadBytes);
     }
     // The player keeps texts, lyrics, tempos and ends of tracks, the first two with their bytes.
-    if (type == 0x01 || type == 0x05 || type == 0x2F || type == 0x51) walk.playerBytes += kPlayerEventBytes;
-    if (type == 0x01 || type == 0x05) walk.playerBytes += length + kPlayerBlockOverheadBytes;
-    if (type == 0x51) {
-      const std::uint32_t tempo = length == 3 ? BigEndian(payload, 0, 3) : 0;
+    const int type = event.type;
+    if (type == midi::kText || type == midi::kLyric || type == midi::kEndOfTrack || type == midi::kTempo)
+      walk.playerBytes += kPlayerEventBytes;
+    if (type == midi::kText || type == midi::kLyric) walk.playerBytes += length + kPlayerBlockOverheadBytes;
+    if (type == midi::kTempo) {
+      const std::uint32_t tempo = length == 3 ? bytes::BigEndian(event.payload, 0, 3) : 0;
       if (tempo == 0) {
         walk.problem = "bad tempo";
         return walk;
       }
-      tempos.push_back({tick, tempo});
-    } else if (type == 0x2F) {
+      tempos.push_back({event.tick, tempo});
+    } else if (type == midi::kEndOfTrack) {
       if (length != 0) {
         walk.problem = "bad End of Track";
         return walk;
       }
-      walk.endTick = tick;
+      walk.endTick = event.tick;
       return walk;  // anything after End of Track is ignored, as the player does
-    } else if ((type == 0x54 && length != 5) || (type == 0x58 && length != 4) ||
-               (type == 0x59 && length != 2)) {
+    } else if ((type == midi::kSmpteOffset && length != 5) || (type == midi::kTimeSignature && length != 4) ||
+               (type == midi::kKeySignature && length != 2)) {
       // SMPTE offset, time signature and key signature have fixed sizes; the player
       // refuses the whole file when one has another.
       walk.problem = "meta event of the wrong size";
@@ -253,13 +153,13 @@ MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<Chann
   if (bytes.size() < 14) return Reject("too short for a header");
   if (!std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) return Reject("no MThd header");
   // The player reads exactly six header bytes, so a longer header would be misread.
-  if (BigEndian(bytes, 4, 4) != 6) return Reject("unexpected header length");
+  if (bytes::BigEndian(bytes, 4, 4) != 6) return Reject("unexpected header length");
 
   MidiCheck check;
   MidiFileInfo& info = check.info;
-  info.format = static_cast<int>(BigEndian(bytes, 8, 2));
-  info.trackCount = static_cast<int>(BigEndian(bytes, 10, 2));
-  const std::uint32_t division = BigEndian(bytes, 12, 2);
+  info.format = static_cast<int>(bytes::BigEndian(bytes, 8, 2));
+  info.trackCount = static_cast<int>(bytes::BigEndian(bytes, 10, 2));
+  const std::uint32_t division = bytes::BigEndian(bytes, 12, 2);
   if (info.format > 1) return Reject("unsupported format");
   if (info.trackCount < 1 || info.trackCount > kMaxTracks) return Reject("bad track count");
   if (info.format == 0 && info.trackCount != 1) return Reject("format 0 with several tracks");
@@ -274,7 +174,7 @@ MidiCheck CheckAndCollect(std::span<const std::uint8_t> bytes, std::vector<Chann
   while (tracksSeen < info.trackCount) {
     if (bytes.size() - pos < 8) return Reject("missing track");
     const std::span<const std::uint8_t> id = bytes.subspan(pos, 4);
-    const std::uint32_t length = BigEndian(bytes, pos + 4, 4);
+    const std::uint32_t length = bytes::BigEndian(bytes, pos + 4, 4);
     pos += 8;
     if (length > bytes.size() - pos) return Reject("chunk runs past the end of the file");
     const std::span<const std::uint8_t> body = bytes.subspan(pos, length);

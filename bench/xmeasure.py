@@ -239,14 +239,7 @@ class BusyLoad:
 
     def stop(self):
         for process in self.processes:
-            if process.poll() is None:
-                os.kill(process.pid, signal.SIGTERM)
-        for process in self.processes:
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            harness.stop_process(process)
         self.processes = []
 
     def __enter__(self):
@@ -364,9 +357,7 @@ def step_rate(program, pace, hold=5.0):
     program.click(OPTION[pace])
     time.sleep(0.2)
     before = program.probe()
-    began = time.monotonic()
-    program.session.xdotool("keydown", "Right", "sleep", str(hold), "keyup", "Right")
-    held = time.monotonic() - began
+    held = harness.hold(program.session.xdotool, "Right", hold)
     time.sleep(0.2)
     after = program.probe()
     steps = after["steps"] - before["steps"]

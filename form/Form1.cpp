@@ -127,6 +127,10 @@ void Form1::Key(int code, bool down) {
   }
 }
 
+void Form1::Deactivate() { Form_Deactivate(); }
+
+void Form1::Paint() { Form_Paint(); }
+
 void Form1::Close() {
   int cancel = 0;
   Form_Unload(cancel);

@@ -75,6 +75,11 @@ class Form1 : private game::LoopStages {
   // A key went down or up on the view; `code` is KeyCodeOf its name, and a key without a
   // code (-1) is not recorded. The modifier state, which the handlers ignore, is not read.
   void Key(int code, bool down);
+  // The window lost the keyboard to another window or application: Form_Deactivate.
+  void Deactivate();
+  // The window system lost what the window showed (a new size or state, an exposure):
+  // Form_Paint.
+  void Paint();
   // The window is being closed, by the user or from outside: Form_Unload, which never
   // refuses and ends the program.
   void Close();

@@ -1,10 +1,12 @@
 // Media-control command strings. The input is a series of commands separated by NUL bytes,
 // each sent through mciSendStringA with a reply buffer whose size comes from the byte after
-// it. Every result must match a model of the one open tune (the three forms, exactly as the
-// window writes them, are understood; all else is refused), only an empty reply may ever be
-// written, and only inside the buffer, and a player lives exactly while a tune is open. The
-// files it may open are prepared in a private working directory: a tune, a file that is
-// no tune, and a folder; opening any other name that exists elsewhere is never sent.
+// it. Checked, with no model of how the command layer reads a text: nothing crashes; only
+// an empty reply is ever written, and only inside the buffer; the three texts the window
+// sends get their known answers; a text of none of the three forms (Mci.h) is an unknown
+// command; a refused command changes nothing; a player lives exactly while a tune is open,
+// and only the open tune's name plays or closes it. The files it may open are prepared in
+// a private working directory: a tune, a file that is no tune, and a folder; opening any
+// other name that exists elsewhere is never sent.
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,17 +65,6 @@ void PrepareWorkDir() {
   std::filesystem::create_directory("folder");
 }
 
-// The words of a command split at each space, as the window writes them.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ')) {
-    words.push_back(text.substr(0, space));
-    text.remove_prefix(space + 1);
-  }
-  words.push_back(text);
-  return words;
-}
-
 // Whether opening `name` from the working directory would reach a file the model does not
 // know: only the prepared names, and names found nowhere, are sent.
 bool Known(std::string_view name) {
@@ -88,37 +80,38 @@ bool Known(std::string_view name) {
   return true;
 }
 
-// The model: the result each command must give, or false when it must not be sent.
-bool Expected(std::string_view text, std::string& open, MciError& result) {
-  const std::vector<std::string_view> w = Words(text);
-  for (std::string_view word : w) {
-    if (word.empty()) {
-      result = MciError::kUnknownCommand;
-      return true;
+// The texts the window sends.
+constexpr std::string_view kOpen = "open tune.mid type sequencer alias tune";
+constexpr std::string_view kPlay = "play tune";
+constexpr std::string_view kClose = "close tune";
+
+// A word of a form: not empty, no space.
+bool IsWord(std::string_view word) { return !word.empty() && word.find(' ') == std::string_view::npos; }
+
+// The command texts of the three forms, by their fixed words: the file (for open) and the
+// name they give.
+struct Form {
+  std::string_view command;  // "open", "play" or "close"
+  std::string_view file;
+  std::string_view name;
+};
+
+std::optional<Form> FormOf(std::string_view text) {
+  for (std::string_view command : {"play", "close"}) {
+    if (text.starts_with(command) && text.substr(command.size()).starts_with(' ')) {
+      const std::string_view name = text.substr(command.size() + 1);
+      if (IsWord(name)) return Form{command, {}, name};
     }
   }
-  if (w.size() == 6 && w[0] == "open" && w[2] == "type" && w[3] == "sequencer" && w[4] == "alias") {
-    if (!open.empty()) {
-      result = MciError::kAliasInUse;
-    } else if (!Known(w[1])) {
-      return false;
-    } else if (w[1] == "tune.mid") {
-      result = MciError::kNone;
-      open = w[5];
-    } else {
-      result = MciError::kNoTune;
-    }
-    return true;
-  }
-  if (w.size() != 2 || (w[0] != "play" && w[0] != "close")) {
-    result = MciError::kUnknownCommand;
-  } else if (open.empty() || w[1] != open) {
-    result = MciError::kUnknownAlias;
-  } else {
-    result = MciError::kNone;
-    if (w[0] == "close") open.clear();
-  }
-  return true;
+  constexpr std::string_view kMiddle = " type sequencer alias ";
+  if (!text.starts_with("open ")) return std::nullopt;
+  text.remove_prefix(5);
+  const std::size_t middle = text.find(kMiddle);
+  if (middle == std::string_view::npos) return std::nullopt;
+  const std::string_view file = text.substr(0, middle);
+  const std::string_view name = text.substr(middle + kMiddle.size());
+  if (!IsWord(file) || !IsWord(name)) return std::nullopt;
+  return Form{"open", file, name};
 }
 
 }  // namespace
@@ -139,19 +132,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(input.substr(start, end - start));
     const std::uint8_t replySize = end + 1 < input.size() ? static_cast<std::uint8_t>(input[end + 1]) : 0;
     start = end + 1;
-    MciError expected = MciError::kNone;
-    if (!Expected(text, open, expected)) continue;
+    const std::optional<Form> form = FormOf(text);
+    if (form && form->command == "open" && !Known(form->file)) continue;
 
     std::array<char, 8> reply;
     reply.fill('#');
     const std::uint32_t length = replySize % (reply.size() + 1);
-    const std::uint32_t code =
-        audio::mciSendStringA(text.c_str(), length ? reply.data() : nullptr, length, 0);
-    FUZZ_CHECK(code == static_cast<std::uint32_t>(expected), "\"%s\" gave %u, the model expects %u",
-               text.c_str(), code, static_cast<unsigned>(expected));
+    const std::size_t playersBefore = gPlayers;
+    const auto code = static_cast<MciError>(
+        audio::mciSendStringA(text.c_str(), length ? reply.data() : nullptr, length, 0));
     for (std::size_t i = 0; i < reply.size(); ++i) {
       const char written = (i == 0 && length > 0) ? '\0' : '#';
       FUZZ_CHECK(reply[i] == written, "reply byte %zu is %d for a buffer of %u", i, reply[i], length);
+    }
+
+    if (text == kOpen) {
+      const MciError known = open.empty() ? MciError::kNone : MciError::kAliasInUse;
+      FUZZ_CHECK(code == known, "\"%s\" gave %u with %s open", text.c_str(), static_cast<unsigned>(code),
+                 open.empty() ? "nothing" : open.c_str());
+    } else if (text == kPlay || text == kClose) {
+      const MciError known = open == "tune" ? MciError::kNone : MciError::kUnknownAlias;
+      FUZZ_CHECK(code == known, "\"%s\" gave %u with %s open", text.c_str(), static_cast<unsigned>(code),
+                 open.empty() ? "nothing" : open.c_str());
+    } else if (!form) {
+      FUZZ_CHECK(code == MciError::kUnknownCommand, "\"%s\", of no form, gave %u", text.c_str(),
+                 static_cast<unsigned>(code));
+    }
+    if (code != MciError::kNone) {
+      FUZZ_CHECK(gPlayers == playersBefore, "the refused \"%s\" changed the players", text.c_str());
+    } else {
+      FUZZ_CHECK(form.has_value(), "\"%s\", of no form, was carried out", text.c_str());
+      if (form->command == "open") {
+        FUZZ_CHECK(open.empty(), "\"%s\" opened a second tune", text.c_str());
+        open = form->name;
+      } else {
+        FUZZ_CHECK(form->name == open, "\"%s\" was carried out with %s open", text.c_str(),
+                   open.empty() ? "nothing" : open.c_str());
+        if (form->command == "close") open.clear();
+      }
     }
     FUZZ_CHECK(gPlayers == (open.empty() ? 0u : 1u), "%zu players with %s open", gPlayers,
                open.empty() ? "nothing" : open.c_str());

@@ -6,7 +6,8 @@
 // the bound the sequencer allows. So any file the player would refuse or get stuck on has
 // to be refused by the check instead. And the tune a synthesizer that plays whole files is
 // given (the file less its overwritten events) must pass the check as well, as long, and be
-// no longer than the file.
+// no longer than the file. The presets it selects are each a bank and program a SoundFont
+// can hold, sorted and each once, and a refused file selects none.
 //
 // To keep a run short, only tunes of at most kJudgedSeconds are played at their own tempo
 // and followed to their end. Longer ones are played kSpeedUp times faster for
@@ -16,6 +17,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -25,9 +27,10 @@
 #include "FuzzCheck.h"
 #include "audio/CoalescedTune.h"
 #include "audio/MidiFile.h"
-#include "platform/FluidSynthLibrary.h"
-#include "platform/PlayerFeed.h"
-#include "platform/Sequencer.h"
+#include "audio/MidiTrackReader.h"
+#include "player/FluidSynthLibrary.h"
+#include "player/PlayerFeed.h"
+#include "player/Sequencer.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ void RecordError(int, const char* message, void*) { gErrors.emplace_back(message
 void Ignore(int, const char*, void*) {}
 
 struct Rig {
-  const platform::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
+  const player::FluidSynthLibrary* library = nullptr;  // the functions the feed calls
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   fluid_file_renderer_t* renderer = nullptr;
@@ -57,7 +60,7 @@ Rig& TheRig() {
   static Rig rig = [] {
     Rig made;
     // Loading the library's table silences its log, so this comes first.
-    made.library = platform::LoadFluidSynth();
+    made.library = player::LoadFluidSynth();
     FUZZ_CHECK(made.library != nullptr, "no FluidSynth table");
     fluid_set_log_function(FLUID_PANIC, &RecordError, nullptr);
     fluid_set_log_function(FLUID_ERR, &RecordError, nullptr);
@@ -74,8 +77,8 @@ Rig& TheRig() {
     fluid_settings_setint(made.settings, "synth.chorus.active", 0);
     made.synth = new_fluid_synth(made.settings);
     FUZZ_CHECK(made.synth != nullptr, "no synthesizer");
-    FUZZ_CHECK(fluid_synth_sfload(made.synth, platform::kDefaultSoundFont, 1) != FLUID_FAILED,
-               "no SoundFont at %s", platform::kDefaultSoundFont);
+    FUZZ_CHECK(fluid_synth_sfload(made.synth, player::kDefaultSoundFont, 1) != FLUID_FAILED,
+               "no SoundFont at %s", player::kDefaultSoundFont);
     made.renderer = new_fluid_file_renderer(made.synth);
     FUZZ_CHECK(made.renderer != nullptr, "no file renderer");
     double sampleRate = 0.0;
@@ -96,7 +99,8 @@ void CheckInfo(const audio::MidiFileInfo& info) {
   FUZZ_CHECK(info.format == 1 || info.trackCount == 1, "format 0 with %d tracks", info.trackCount);
   FUZZ_CHECK(info.ticksPerQuarter >= 1 && info.ticksPerQuarter <= 0x7FFF, "division %d",
              info.ticksPerQuarter);
-  FUZZ_CHECK(info.endTick <= 0x7FFFFFFFu, "end tick %llu", static_cast<unsigned long long>(info.endTick));
+  FUZZ_CHECK(info.endTick <= audio::midi::kMaxTick, "end tick %llu",
+             static_cast<unsigned long long>(info.endTick));
   FUZZ_CHECK(std::isfinite(info.seconds) && info.seconds >= 0.0, "length %g s", info.seconds);
   FUZZ_CHECK(info.playingBytes <= audio::kMaxPlayingBytes, "%zu bytes to play", info.playingBytes);
 }
@@ -113,12 +117,26 @@ void CheckCoalesced(std::span<const std::uint8_t> bytes, const audio::MidiFileIn
   FUZZ_CHECK(audio::CoalescedTune(given) == given, "coalescing the coalesced tune changes it");
 }
 
+void CheckPresets(std::span<const std::uint8_t> bytes, bool accepted) {
+  const std::vector<audio::TunePreset> presets = audio::TunePresets(bytes);
+  FUZZ_CHECK(accepted || presets.empty(), "a refused file selects %zu presets", presets.size());
+  FUZZ_CHECK(std::adjacent_find(presets.begin(), presets.end(),
+                                [](const audio::TunePreset& a, const audio::TunePreset& b) {
+                                  return !(a < b);
+                                }) == presets.end(),
+             "the presets are not sorted, each once");
+  for (const audio::TunePreset& preset : presets) {
+    FUZZ_CHECK(preset.bank >= 0 && preset.bank <= 128 && preset.program >= 0 && preset.program < 128,
+               "preset %d:%d", preset.bank, preset.program);
+  }
+}
+
 void Play(std::span<const std::uint8_t> bytes, const audio::MidiFileInfo& info) {
   const Rig& rig = TheRig();
   gErrors.clear();
   fluid_player_t* player = new_fluid_player(rig.synth);
   FUZZ_CHECK(player != nullptr, "no player");
-  platform::PlayerFeed feed(*rig.library, rig.synth);
+  player::PlayerFeed feed(*rig.library, rig.synth);
   feed.Attach(player);
   FUZZ_CHECK(fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK,
              "the player refused the bytes");
@@ -168,6 +186,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const audio::MidiCheck check = audio::CheckMidiFile(bytes);
+  CheckPresets(bytes, check.ok);
   if (!check.ok) {
     FUZZ_CHECK(!check.problem.empty(), "a refusal without a reason");
     return 0;

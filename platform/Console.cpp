@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "audio/Diagnostics.h"
-#include "platform/Display.h"
+#include "platform/DisplayLoss.h"
 
 namespace platform {
 
@@ -82,7 +82,7 @@ std::string StartFailure(const QString& fatalText) {
   return first.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
 }
 
-// The program's own diagnostics (platform/Diagnostics.h), asked for by the user: each on a
+// The program's own diagnostics (audio/Diagnostics.h), asked for by the user: each on a
 // line of its own, "varlo: music: ..." for the category varlo.music, never counted.
 bool WriteDiagnostics(const QMessageLogContext& context, const QString& text) {
   constexpr std::string_view kPrefix = "varlo.";

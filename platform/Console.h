@@ -20,7 +20,7 @@ void KeepErrorOutputFromBlocking();
 // most a few lines in a whole run: a fault that repeats on every frame (a paint failing on
 // every pass of the run loop) must not become an endless stream, which would also block
 // the program once a pipe nobody reads is full. The program's own diagnostics, which the
-// user turns on (Diagnostics.h), are written apart, each on one line and never counted.
+// user turns on (audio/Diagnostics.h), are written apart, each on one line and never counted.
 
 // Installs the handler; call before the application object is created. Messages from the
 // application's start are held back until StartupSucceeded(). A start that fails for want

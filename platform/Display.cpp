@@ -9,10 +9,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QLatin1String>
 #include <QList>
 #include <QScreen>
-#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +25,7 @@
 
 #include "game/Design.h"
 #include "platform/Console.h"
+#include "platform/DisplayLoss.h"
 
 // The X headers define macros (Bool, Status, ...) that clash with the toolkit's names:
 // they must come after every toolkit header.
@@ -264,17 +263,6 @@ std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv) {
   std::signal(SIGALRM, SIG_DFL);
   StartupSucceeded();
   return application;
-}
-
-bool SaysDisplayIsLost(const QString& message) {
-  // The beginning both of the toolkit's messages share.
-  return message.startsWith(QLatin1String("The X11 connection broke"));
-}
-
-void EndForLostDisplay() {
-  constexpr char kLine[] = "varlo: the connection to the display was lost\n";
-  (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-  ::_exit(EXIT_FAILURE);
 }
 
 namespace {

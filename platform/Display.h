@@ -2,7 +2,7 @@
 // The desktop's checks before and while the program connects to the display: enough files
 // to open, a session bus that answers or none, whole scale factors that fit the screens, a
 // display that answers in time and can show the window, and the display's loss at any
-// moment ending the program with one line.
+// moment ending the program with one line (DisplayLoss.h).
 
 // The number of files the program may have open at once (RLIMIT_NOFILE). The toolkit, the
 // display connection, its event loop's wake-up pipes, its plugins and the music each hold
@@ -11,7 +11,6 @@
 #include <memory>
 
 class QApplication;
-class QString;
 
 namespace platform {
 
@@ -51,29 +50,12 @@ void UseWholeScaleFactors();
 // 1 when it does not, whatever the display says; and returns false.
 bool ScaleFactorsFitScreens();
 
-// The display server going away ends the program with one line and exit status 1.
-//
-// On X11 the toolkit notices a lost connection in one of two ways, and says so in a
-// message either way: when it reads events, after which it ends the program with exit(),
-// running every destructor while other threads still work; or through the X library,
-// which then writes lines of its own before it ends the program. The message is where the
-// program steps in. While the toolkit is still opening the connection, the X library may
-// find it broken before the toolkit has set its own handler: there the program's handler
-// steps in.
-
-// Whether a toolkit message says the connection to the display is lost.
-bool SaysDisplayIsLost(const QString& message);
-
-// Writes one line saying the display is lost and ends the program at once with exit
-// status 1. Safe from any thread.
-[[noreturn]] void EndForLostDisplay();
-
 // The application object, connected to the display: the toolkit has kDisplaySeconds to
 // connect, past which the program writes one line on stderr naming the display and ends
 // with exit status 1; a connection the X library finds broken meanwhile ends it as
-// EndForLostDisplay does. When the screens' scale factors turn out not to fit
-// (ScaleFactorsFitScreens), the toolkit connects once more with the factors replaced. Call
-// after the checks above; the toolkit's start-up messages are written once it has.
+// EndForLostDisplay (DisplayLoss.h) does. When the screens' scale factors turn out not to
+// fit (ScaleFactorsFitScreens), the toolkit connects once more with the factors replaced.
+// Call after the checks above; the toolkit's start-up messages are written once it has.
 inline constexpr unsigned kDisplaySeconds = 5;
 std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv);
 

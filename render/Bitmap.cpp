@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "bytes/ByteOrder.h"
+
 namespace render {
 namespace {
 
@@ -11,26 +13,17 @@ constexpr std::uint32_t kBitsPerPixel = 24;
 // Larger pictures are not ours: a size check before anything is allocated.
 constexpr std::int64_t kMaxSide = 4096;
 
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-
-std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8;
-}
-
 }  // namespace
 
 PixelImage DecodeBitmap(std::span<const std::uint8_t> file) {
   if (file.size() < kFileHeaderBytes + kInfoHeaderBytes || file[0] != 'B' || file[1] != 'M') return {};
-  const std::uint32_t dataOffset = Le32(file, 10);
-  const std::uint32_t infoSize = Le32(file, 14);
-  const auto width = static_cast<std::int32_t>(Le32(file, 18));
-  const auto height = static_cast<std::int32_t>(Le32(file, 22));
-  const std::uint32_t planes = Le16(file, 26);
-  const std::uint32_t bits = Le16(file, 28);
-  const std::uint32_t compression = Le32(file, 30);
+  const std::uint32_t dataOffset = bytes::LittleEndian(file, 10, 4);
+  const std::uint32_t infoSize = bytes::LittleEndian(file, 14, 4);
+  const auto width = static_cast<std::int32_t>(bytes::LittleEndian(file, 18, 4));
+  const auto height = static_cast<std::int32_t>(bytes::LittleEndian(file, 22, 4));
+  const std::uint32_t planes = bytes::LittleEndian(file, 26, 2);
+  const std::uint32_t bits = bytes::LittleEndian(file, 28, 2);
+  const std::uint32_t compression = bytes::LittleEndian(file, 30, 4);
   if (infoSize < kInfoHeaderBytes || planes != 1 || bits != kBitsPerPixel || compression != 0) return {};
   const std::int64_t rows = std::llabs(static_cast<std::int64_t>(height));
   if (width <= 0 || width > kMaxSide || rows == 0 || rows > kMaxSide) return {};

@@ -29,7 +29,7 @@ EMSCRIPTEN_KEEPALIVE void PageKey(int down, const char* code) {
 }
 
 // The page lost the keyboard to another window, tab or application.
-EMSCRIPTEN_KEEPALIVE void PageDeactivate() { gPage->logic.Form_Deactivate(); }
+EMSCRIPTEN_KEEPALIVE void PageDeactivate() { gPage->logic.Deactivate(); }
 
 // The page is going away.
 EMSCRIPTEN_KEEPALIVE void PageUnload() { gPage->logic.Close(); }

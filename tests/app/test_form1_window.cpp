@@ -37,7 +37,7 @@ bool ViewIsAllWhite(const app::Form1Window& form) {
   return std::all_of(pixels.begin(), pixels.end(), [](render::Pixel p) { return p == render::kWhite; });
 }
 
-TEST(Form1Design, WindowAndControlsAsDesigned) {
+TEST(Form1WindowDesign, WindowAndControlsAsDesigned) {
   Fixture f;
   app::Form1Window& form = f.form;
   EXPECT_EQ(form.windowTitle(), "Control Varlo");
@@ -81,7 +81,7 @@ TEST(Form1Design, WindowAndControlsAsDesigned) {
   EXPECT_TRUE(ViewIsAllWhite(form));  // blank until Start
 }
 
-TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
+TEST(Form1WindowDesign, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   Fixture f;
   EXPECT_EQ(QApplication::focusWidget(), f.Front);
   const std::vector<QWidget*> order = {f.cmdRun, f.cmdStop, f.optWalk, f.Front};
@@ -92,7 +92,7 @@ TEST(Form1Design, FocusStartsOnTheViewAndTabFollowsTheDesignedOrder) {
   }
 }
 
-TEST(Form1Wiring, StartAndPauseReachTheirHandlersAndTheButtonsShowIt) {
+TEST(Form1WindowWiring, StartAndPauseReachTheirHandlersAndTheButtonsShowIt) {
   Fixture f;
   app::Form1Window& form = f.form;
   bool sawRunning = false;
@@ -110,7 +110,7 @@ TEST(Form1Wiring, StartAndPauseReachTheirHandlersAndTheButtonsShowIt) {
   EXPECT_FALSE(ViewIsAllWhite(form));  // frames were drawn
 }
 
-TEST(Form1Buttons, AccessKeysPressStartAndPause) {
+TEST(Form1WindowButtons, AccessKeysPressStartAndPause) {
   Fixture f;
   app::Form1Window& form = f.form;
   bool sawLoop = false;
@@ -129,7 +129,7 @@ TEST(Form1Buttons, AccessKeysPressStartAndPause) {
   EXPECT_FALSE(f.cmdStop->isEnabled());
 }
 
-TEST(Form1Wiring, EachOptionReachesItsHandler) {
+TEST(Form1WindowWiring, EachOptionReachesItsHandler) {
   Fixture f;
   app::Form1Window& form = f.form;
   struct Case {
@@ -147,7 +147,7 @@ TEST(Form1Wiring, EachOptionReachesItsHandler) {
   EXPECT_TRUE(ViewIsAllWhite(form));
 }
 
-TEST(Form1Keys, ViewKeepsTheKeyTable) {
+TEST(Form1WindowKeys, ViewKeepsTheKeyTable) {
   Fixture f;
   app::Form1Window& form = f.form;
   QTest::keyPress(f.Front, Qt::Key_Right);
@@ -173,7 +173,7 @@ TEST(Form1Keys, ViewKeepsTheKeyTable) {
   QTest::keyRelease(f.Front, Qt::Key_F1);
 }
 
-TEST(Form1Keys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocusDoesNot) {
+TEST(Form1WindowKeys, LosingTheWindowToAnotherReleasesEveryKeyButAButtonTakingTheFocusDoesNot) {
   Fixture f;
   app::Form1Window& form = f.form;
   QWidget* focused = nullptr;  // keys go wherever the focus is
@@ -221,7 +221,7 @@ struct PaintsAndPasses : QObject {
   }
 };
 
-TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
+TEST(Form1WindowDraw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
   Fixture f;
   app::Form1Window& form = f.form;
   FakeClock clock(5000);  // moves only when told
@@ -298,7 +298,7 @@ TEST(Form1Draw, PresentsAFrameOnlyWhenWhatItShowsChangesOrAfterASetUp) {
 // The window system can take away what the window showed: after a new window state, an
 // exposure or a new size, every control paints all of itself again, the view included,
 // although nothing it shows has changed.
-TEST(Form1Draw, AfterTheWindowSystemLosesThePictureEveryControlPaintsAgain) {
+TEST(Form1WindowDraw, AfterTheWindowSystemLosesThePictureEveryControlPaintsAgain) {
   struct Loss {
     const char* what;
     std::function<void(QWindow*)> cause;
@@ -341,7 +341,7 @@ TEST(Form1Draw, AfterTheWindowSystemLosesThePictureEveryControlPaintsAgain) {
   }
 }
 
-TEST(Form1Close, ClosingDuringTheLoopEndsTheProgramAtOnce) {
+TEST(Form1WindowClose, ClosingDuringTheLoopEndsTheProgramAtOnce) {
   QProcess probe;
   probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
   probe.start(QStringLiteral(CLOSE_PROBE), {});

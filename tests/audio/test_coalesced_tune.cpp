@@ -15,16 +15,7 @@ namespace {
 
 using audiotest::Bytes;
 
-// A file of the given tracks' events (delta times included, End of Track added).
-Bytes File(const std::vector<Bytes>& tracks) {
-  Bytes out = audiotest::Header(tracks.size() > 1 ? 1 : 0, static_cast<int>(tracks.size()), 480);
-  for (Bytes events : tracks) {
-    events.insert(events.end(), audiotest::kEndOfTrack.begin(), audiotest::kEndOfTrack.end());
-    const Bytes chunk = audiotest::TrackChunk(events);
-    out.insert(out.end(), chunk.begin(), chunk.end());
-  }
-  return out;
-}
+using audiotest::TracksFile;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -67,9 +58,9 @@ TEST(CoalescedTune, TakesOutWhatALaterEventOfTheSameTickAndTrackOverwrites) {
        {Join({tempo, program(2), text, program(3), sysex, program(4)})}},
   };
   for (const Case& c : cases) {
-    const Bytes tune = File(c.tracks);
+    const Bytes tune = TracksFile(c.tracks);
     ASSERT_TRUE(audio::CheckMidiFile(tune).ok) << c.what;
-    EXPECT_EQ(audio::CoalescedTune(tune), File(c.expected)) << c.what;
+    EXPECT_EQ(audio::CoalescedTune(tune), TracksFile(c.expected)) << c.what;
   }
 }
 
@@ -77,13 +68,13 @@ TEST(CoalescedTune, AStormOfOneInstantBecomesOneEventOfATuneAsLong) {
   Bytes events{0x00, 0xC0, 0};
   for (int i = 1; i < 100000; ++i) events.insert(events.end(), {0x00, static_cast<std::uint8_t>(i % 128)});
   events.insert(events.end(), {0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0});
-  const Bytes tune = File({events});
+  const Bytes tune = TracksFile({events});
   const audio::MidiCheck before = audio::CheckMidiFile(tune);
   ASSERT_TRUE(before.ok);
 
   const Bytes given = audio::CoalescedTune(tune);
   const std::uint8_t last = (100000 - 1) % 128;
-  EXPECT_EQ(given, File({{0x00, 0xC0, last, 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}}));
+  EXPECT_EQ(given, TracksFile({{0x00, 0xC0, last, 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}}));
   const audio::MidiCheck after = audio::CheckMidiFile(given);
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.info.endTick, before.info.endTick);
@@ -91,7 +82,7 @@ TEST(CoalescedTune, AStormOfOneInstantBecomesOneEventOfATuneAsLong) {
 }
 
 TEST(CoalescedTune, GivesBackWhatItCannotReadUnchanged) {
-  const Bytes tune = File({{0x00, 0xC0, 1, 0x00, 0xC0, 2}});
+  const Bytes tune = TracksFile({{0x00, 0xC0, 1, 0x00, 0xC0, 2}});
   for (const std::size_t cut : {std::size_t{5}, std::size_t{16}, tune.size() - 3}) {
     const Bytes part(tune.begin(), tune.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_EQ(audio::CoalescedTune(part), part) << "cut at " << cut;

@@ -181,7 +181,7 @@ TEST_F(Form1Test, AfterTheWindowSystemLostThePictureTheNextFrameIsWhole) {
         state_.PlayerX = 10.0f;  // a step: only the changed part
         break;
       case 2:
-        form_.Form_Paint();  // nothing moved, yet the whole view is shown again
+        form_.Paint();  // nothing moved, yet the whole view is shown again
         break;
       case 3:
         break;  // nothing to show
@@ -206,7 +206,7 @@ TEST_F(Form1Test, KeysAreHeldUntilReleasedOnTheViewOrTheWindowIsLeft) {
   form_.Front_KeyUp(right, 0);
   EXPECT_FALSE(form_.Keys.IsHeld(right));
   EXPECT_TRUE(form_.Keys.IsHeld(down));
-  form_.Form_Deactivate();
+  form_.Deactivate();
   EXPECT_EQ(form_.Keys, game::KeyTable{});
 }
 

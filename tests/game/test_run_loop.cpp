@@ -30,67 +30,63 @@ class RecordingStages : public game::LoopStages {
   }
 };
 
-TEST(RunLoop, NotRunningOnlySetsUp) {
-  game::RunLoop loop;
-  RecordingStages stages;
-  const bool running = false;
-  loop.Run(stages, running);
-  EXPECT_EQ(stages.log, "S");
+// A loop, its recording stages, the running flag and the passes counted by the stages'
+// event handler, which each test sets.
+class RunLoop : public testing::Test {
+ protected:
+  game::RunLoop loop_;
+  RecordingStages stages_;
+  bool running_ = true;
+  int passes_ = 0;
+};
+
+TEST_F(RunLoop, NotRunningOnlySetsUp) {
+  running_ = false;
+  loop_.Run(stages_, running_);
+  EXPECT_EQ(stages_.log, "S");
 }
 
-TEST(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
-  game::RunLoop loop;
-  RecordingStages stages;
-  bool running = true;
-  int passes = 0;
-  stages.onEvents = [&] {
-    if (++passes == 3) running = false;
+TEST_F(RunLoop, PassesInOrderUntilStoppedFromInsideAPass) {
+  stages_.onEvents = [&] {
+    if (++passes_ == 3) running_ = false;
   };
-  loop.Run(stages, running);
-  EXPECT_EQ(stages.log, "SKADEKADEKADE");
+  loop_.Run(stages_, running_);
+  EXPECT_EQ(stages_.log, "SKADEKADEKADE");
   // Once it has ended, the loop runs again in full.
-  running = true;
-  passes = 0;
-  stages.log.clear();
-  loop.Run(stages, running);
-  EXPECT_EQ(stages.log, "SKADEKADEKADE");
+  running_ = true;
+  passes_ = 0;
+  stages_.log.clear();
+  loop_.Run(stages_, running_);
+  EXPECT_EQ(stages_.log, "SKADEKADEKADE");
 }
 
-TEST(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {
-  game::RunLoop loop;
-  RecordingStages stages;
-  bool running = true;
-  int passes = 0;
-  stages.onEvents = [&] {
-    if (++passes > 5000) running = false;
-    loop.Run(stages, running);  // e.g. a pace chosen while running
+TEST_F(RunLoop, ReenteringFromAPassSetsUpAtOnceWithoutNesting) {
+  stages_.onEvents = [&] {
+    if (++passes_ > 5000) running_ = false;
+    loop_.Run(stages_, running_);  // e.g. a pace chosen while running
   };
-  loop.Run(stages, running);
-  EXPECT_EQ(stages.maxEventsDepth, 1);
-  EXPECT_EQ(std::count(stages.log.begin(), stages.log.end(), 'S'), 5002);
+  loop_.Run(stages_, running_);
+  EXPECT_EQ(stages_.maxEventsDepth, 1);
+  EXPECT_EQ(std::count(stages_.log.begin(), stages_.log.end(), 'S'), 5002);
   // Every re-entry set up before the next pass began.
-  EXPECT_EQ(stages.log.find("ESK") != std::string::npos, true);
-  EXPECT_EQ(stages.log.find("EK"), std::string::npos);
+  EXPECT_EQ(stages_.log.find("ESK") != std::string::npos, true);
+  EXPECT_EQ(stages_.log.find("EK"), std::string::npos);
 }
 
-TEST(RunLoop, StartedAgainBeforeTheStoppedLoopEndsItGoesOn) {
+TEST_F(RunLoop, StartedAgainBeforeTheStoppedLoopEndsItGoesOn) {
   // Pause and Start handled within one pass: the loop on the stack keeps running.
-  game::RunLoop loop;
-  RecordingStages stages;
-  bool running = true;
-  int passes = 0;
-  stages.onEvents = [&] {
-    ++passes;
-    if (passes == 1) {
-      running = false;
-      running = true;
-      loop.Run(stages, running);
+  stages_.onEvents = [&] {
+    ++passes_;
+    if (passes_ == 1) {
+      running_ = false;
+      running_ = true;
+      loop_.Run(stages_, running_);
     }
-    if (passes == 3) running = false;
+    if (passes_ == 3) running_ = false;
   };
-  loop.Run(stages, running);
-  EXPECT_EQ(passes, 3);
-  EXPECT_EQ(stages.maxEventsDepth, 1);
+  loop_.Run(stages_, running_);
+  EXPECT_EQ(passes_, 3);
+  EXPECT_EQ(stages_.maxEventsDepth, 1);
 }
 
 }  // namespace

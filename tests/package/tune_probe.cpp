@@ -10,10 +10,10 @@
 #include "audio/Mci.h"
 #include "audio/MediaSearch.h"
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 
 int main() {
-  audio::UseTunePlayers(platform::SequencerPlayers());
+  audio::UseTunePlayers(player::SequencerPlayers());
   const std::filesystem::path found =
       audio::FindMediaFile("tune.mid", audio::BareNameSearchDirs(), audio::kMaxMidiFileBytes).path;
   const std::uint32_t opened =

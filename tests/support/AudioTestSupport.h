@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/MidiFiles.h"
 
-namespace platform {
+namespace player {
 
 // Lets test failures name the outcome instead of dumping its bytes.
 inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
@@ -30,7 +30,7 @@ inline void PrintTo(PlaybackOutcome outcome, std::ostream* out) {
   *out << kNames[static_cast<int>(outcome)];
 }
 
-}  // namespace platform
+}  // namespace player
 
 namespace audiotest {
 
@@ -92,10 +92,10 @@ inline Wav ReadWav(const std::filesystem::path& path) {
 
 // FluidSynth's file driver: the tune written to a WAV file at playback speed, driven as the
 // sound device is.
-class RealTimeWavOutput : public platform::AudioDeviceOutput {
+class RealTimeWavOutput : public player::AudioDeviceOutput {
  public:
   explicit RealTimeWavOutput(std::string path) : path_(std::move(path)) {}
-  bool Configure(const platform::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
+  bool Configure(const player::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
     return AudioDeviceOutput::Configure(fs, settings) &&
            fs.fluid_settings_setstr(settings, "audio.driver", "file") == FLUID_OK &&
            fs.fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
@@ -109,25 +109,25 @@ class RealTimeWavOutput : public platform::AudioDeviceOutput {
 
 // The tune rendered into a WAV file block by block, as fast as the synthesizer goes (the
 // player is timed by the sound made). Calls FluidSynth directly (tests link it).
-class FastWavOutput : public platform::SoundOutput {
+class FastWavOutput : public player::SoundOutput {
  public:
   explicit FastWavOutput(std::string path) : path_(std::move(path)) {}
-  bool Configure(const platform::FluidSynthLibrary&, fluid_settings_t* settings) const override {
+  bool Configure(const player::FluidSynthLibrary&, fluid_settings_t* settings) const override {
     return fluid_settings_setstr(settings, "audio.file.name", path_.c_str()) == FLUID_OK &&
            fluid_settings_setstr(settings, "audio.file.type", "wav") == FLUID_OK &&
            fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
   }
-  platform::PlaybackOutcome Play(platform::PlayerRun& run) const override {
+  player::PlaybackOutcome Play(player::PlayerRun& run) const override {
     fluid_file_renderer_t* renderer = new_fluid_file_renderer(run.synth);
-    if (renderer == nullptr) return platform::PlaybackOutcome::kNoAudioOutput;
-    platform::PlaybackOutcome outcome = platform::PlaybackOutcome::kSetupFailed;
+    if (renderer == nullptr) return player::PlaybackOutcome::kNoAudioOutput;
+    player::PlaybackOutcome outcome = player::PlaybackOutcome::kSetupFailed;
     Starting();
     if (fluid_player_play(run.player) == FLUID_OK) {
       for (;;) {
         outcome = run.Check();
-        if (outcome != platform::PlaybackOutcome::kRunning) break;
+        if (outcome != player::PlaybackOutcome::kRunning) break;
         if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
-          outcome = platform::PlaybackOutcome::kNoAudioOutput;
+          outcome = player::PlaybackOutcome::kNoAudioOutput;
           break;
         }
       }
@@ -148,14 +148,14 @@ class FastWavOutput : public platform::SoundOutput {
 
 // Options for a sequencer that writes its sound to a WAV file: as fast as it can, or at
 // playback speed.
-inline platform::SequencerOptions FastWav(const std::filesystem::path& path) {
-  platform::SequencerOptions options;
+inline player::SequencerOptions FastWav(const std::filesystem::path& path) {
+  player::SequencerOptions options;
   options.output = std::make_shared<FastWavOutput>(path.string());
   return options;
 }
 
-inline platform::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
-  platform::SequencerOptions options;
+inline player::SequencerOptions RealTimeWav(const std::filesystem::path& path) {
+  player::SequencerOptions options;
   options.output = std::make_shared<RealTimeWavOutput>(path.string());
   return options;
 }
@@ -165,8 +165,8 @@ inline platform::SequencerOptions RealTimeWav(const std::filesystem::path& path)
 class RunLog {
  public:
   // `options` with their runs reported here (and not in the diagnostics).
-  platform::SequencerOptions Options(platform::SequencerOptions options) const {
-    options.ended = [record = record_](platform::PlaybackOutcome outcome, const std::string&) {
+  player::SequencerOptions Options(player::SequencerOptions options) const {
+    options.ended = [record = record_](player::PlaybackOutcome outcome, const std::string&) {
       {
         const std::lock_guard lock(record->mutex);
         record->ends.push_back(outcome);
@@ -176,10 +176,10 @@ class RunLog {
     return options;
   }
 
-  // Players as the program's (platform::SequencerPlayers), with their runs reported here and
+  // Players as the program's (player::SequencerPlayers), with their runs reported here and
   // each run started counted.
-  audio::TunePlayerFactory Players(platform::SequencerOptions options = {}) const {
-    return [record = record_, players = platform::SequencerPlayers(Options(std::move(options)))](
+  audio::TunePlayerFactory Players(player::SequencerOptions options = {}) const {
+    return [record = record_, players = player::SequencerPlayers(Options(std::move(options)))](
                std::vector<std::uint8_t> tune,
                const audio::MidiFileInfo& info) -> std::unique_ptr<audio::TunePlayer> {
       return std::make_unique<Counted>(players(std::move(tune), info), record);
@@ -187,7 +187,7 @@ class RunLog {
   }
 
   // The next run's end not yet taken, waiting up to `timeout` for it.
-  std::optional<platform::PlaybackOutcome> NextEnd(std::chrono::milliseconds timeout) {
+  std::optional<player::PlaybackOutcome> NextEnd(std::chrono::milliseconds timeout) {
     std::unique_lock lock(record_->mutex);
     if (!record_->changed.wait_for(lock, timeout, [this] { return record_->ends.size() > taken_; }))
       return std::nullopt;
@@ -205,7 +205,7 @@ class RunLog {
   struct Record {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<platform::PlaybackOutcome> ends;
+    std::vector<player::PlaybackOutcome> ends;
     std::size_t started = 0;
   };
   // A player that counts the runs it starts.

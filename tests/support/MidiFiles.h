@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the music tests that need no synthesizer: small MIDI files built in memory,
-// files written and read whole, and a private temporary directory.
+// the tune's presets printed, files written and read whole, and a private temporary
+// directory.
 
 #include <unistd.h>
 
@@ -8,9 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "audio/MidiFile.h"
+
+namespace audio {
+
+// Lets test failures name a preset as bank:program.
+inline void PrintTo(const TunePreset& preset, std::ostream* out) {
+  *out << preset.bank << ":" << preset.program;
+}
+
+}  // namespace audio
 
 namespace audiotest {
 
@@ -47,6 +60,18 @@ inline Bytes TrackChunk(const Bytes& events) {
 }
 
 inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+
+// A file of these tracks, each given as its events (delta times included) without End of
+// Track: format 0 for one track, 1 for more, 480 ticks a quarter note.
+inline Bytes TracksFile(const std::vector<Bytes>& tracks) {
+  Bytes file = Header(tracks.size() == 1 ? 0 : 1, static_cast<int>(tracks.size()), 480);
+  for (Bytes events : tracks) {
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    const Bytes chunk = TrackChunk(events);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  return file;
+}
 
 // Events of a melody on channel 0 with a piano: each key sounds for `ticksEach`.
 inline Bytes MelodyEvents(const std::vector<int>& keys, std::uint32_t ticksEach) {

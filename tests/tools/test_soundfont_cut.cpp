@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/AudioTestSupport.h"
 #include "support/SoundFontFixture.h"
 #include "tools/soundfont/SoundFontCut.h"
 #include "tools/soundfont/SoundFontFile.h"
 
 extern char** environ;
-
-namespace audio {
-
-void PrintTo(const TunePreset& preset, std::ostream* out) { *out << preset.bank << ":" << preset.program; }
-
-}  // namespace audio
 
 namespace {
 
@@ -330,7 +324,7 @@ TEST(CutSoundFontTool, RefusesBadInputWithAMessageAndWritesNothing) {
 class WholeSampleDataWavOutput : public audiotest::FastWavOutput {
  public:
   using FastWavOutput::FastWavOutput;
-  bool Configure(const platform::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
+  bool Configure(const player::FluidSynthLibrary& fs, fluid_settings_t* settings) const override {
     return FastWavOutput::Configure(fs, settings) &&
            fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0) == FLUID_OK;
   }
@@ -338,13 +332,13 @@ class WholeSampleDataWavOutput : public audiotest::FastWavOutput {
 
 audiotest::Wav Render(const Bytes& tune, const audio::MidiFileInfo& info, const std::string& soundFont,
                       const std::filesystem::path& wav) {
-  platform::SequencerOptions options;
+  player::SequencerOptions options;
   options.output = std::make_shared<WholeSampleDataWavOutput>(wav.string());
   options.soundFont = soundFont;
   audiotest::RunLog runs;
-  platform::Sequencer sequencer(tune, info, runs.Options(options));
+  player::Sequencer sequencer(tune, info, runs.Options(options));
   EXPECT_TRUE(sequencer.Play());
-  EXPECT_EQ(runs.NextEnd(300s), platform::PlaybackOutcome::kPlayedToEnd) << soundFont;
+  EXPECT_EQ(runs.NextEnd(300s), player::PlaybackOutcome::kPlayedToEnd) << soundFont;
   return audiotest::ReadWav(wav);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// Icons written as PNG files: 8-bit RGBA, every row unfiltered, the pixels compressed by
-// zlib (the system's library on the desktop, Node's own where the tool is built for Node).
+// Icons written as PNG files by libpng: 8-bit RGBA.
 
 #include <cstdint>
 #include <vector>
@@ -9,6 +8,7 @@
 
 namespace icon {
 
+// The PNG file of `image`; throws std::runtime_error with libpng's reason when it cannot.
 std::vector<std::uint8_t> EncodePng(const IconImage& image);
 
 }  // namespace icon

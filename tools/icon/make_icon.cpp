@@ -1,8 +1,8 @@
 // make_icon <sprites.bmp> <scale> <output.png>: writes the program's icon, the character
 // facing down enlarged `scale` times, as a PNG with a transparent background. The desktop
 // icons kept in packaging/icons/ are its output for scales 1 and 2 (build target
-// update_icons rewrites them); the browser edition's build runs it under Node for the
-// installed page's icons.
+// update_icons rewrites them); its outputs for scales 6 and 16 are the installed page's
+// icons (tools/icon/CMakeLists.txt).
 
 #include <charconv>
 #include <exception>

@@ -7,26 +7,19 @@ as a PNG. Run with the system's Python, which has the X library bindings:
 """
 
 import os
-import struct
 import sys
 import tempfile
-import zlib
+
+from PIL import Image
 
 import harness
 
 
 def write_png(path, rows):
     """Rows of 0xRRGGBB pixels as an 8-bit RGB PNG."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + b"".join(struct.pack(">I", p)[1:] for p in row) for row in rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
+    picture = Image.new("RGB", (len(rows[0]), len(rows)))
+    picture.putdata([((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) for row in rows for p in row])
+    picture.save(path, optimize=True)
 
 
 def main(program, output):

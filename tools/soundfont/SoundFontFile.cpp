@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bytes/ByteOrder.h"
+
 namespace soundfont {
 
 namespace {
@@ -42,8 +44,7 @@ class RecordReader {
   explicit RecordReader(Bytes record) : record_(record) {}
   std::uint32_t Unsigned(int width) {
     Need(static_cast<std::size_t>(width));
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | record_[pos_ + static_cast<std::size_t>(i)];
+    const std::uint32_t value = bytes::LittleEndian(record_, pos_, width);
     pos_ += static_cast<std::size_t>(width);
     return value;
   }

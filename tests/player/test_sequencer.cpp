@@ -19,14 +19,14 @@
 
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
 
-using platform::PlaybackOutcome;
-using platform::Sequencer;
-using platform::SequencerOptions;
+using player::PlaybackOutcome;
+using player::Sequencer;
+using player::SequencerOptions;
 using namespace audiotest;
 using namespace std::chrono_literals;
 
@@ -169,7 +169,7 @@ TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
   WriteFile(dir / "empty.sf2", {});
   std::filesystem::create_directory(dir / "folder.sf2");
-  Bytes truncated = ReadFile(platform::kDefaultSoundFont);
+  Bytes truncated = ReadFile(player::kDefaultSoundFont);
   ASSERT_GT(truncated.size(), 100000u) << "the General MIDI SoundFont is missing";
   truncated.resize(100000);
   WriteFile(dir / "truncated.sf2", truncated);
@@ -270,7 +270,7 @@ TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
       {"cut short", [&](NoDescriptorLeft&) { std::filesystem::resize_file(font, 100000); }, false},
   };
   for (const Case& c : cases) {
-    std::filesystem::copy_file(platform::kDefaultSoundFont, font,
+    std::filesystem::copy_file(player::kDefaultSoundFont, font,
                                std::filesystem::copy_options::overwrite_existing);
     {
       NoDescriptorLeft starved;
@@ -313,8 +313,8 @@ TEST(Sequencer, DestroyedBeforeTheWorkerIsReadyItCancelsItQuietly) {
 
 // Releases the loading gate however the test ends, so later tests are not held.
 struct HeldLoading {
-  HeldLoading() { platform::HoldBackgroundLoading(); }
-  ~HeldLoading() { platform::ReleaseBackgroundLoading(); }
+  HeldLoading() { player::HoldBackgroundLoading(); }
+  ~HeldLoading() { player::ReleaseBackgroundLoading(); }
   HeldLoading(const HeldLoading&) = delete;
   HeldLoading& operator=(const HeldLoading&) = delete;
 };
@@ -330,7 +330,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     ASSERT_TRUE(sequencer.Play());
     EXPECT_EQ(runs.NextEnd(300ms), std::nullopt) << "the run goes on while held";
     EXPECT_FALSE(std::filesystem::exists(dir / "released.wav")) << "nothing is set up while held";
-    platform::ReleaseBackgroundLoading();
+    player::ReleaseBackgroundLoading();
     EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
     EXPECT_GT(ReadWav(dir / "released.wav").Peak(0.05, 0.45), kAudible);
   }
@@ -342,7 +342,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
       Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
       ASSERT_TRUE(sequencer.Play());
     }
-    EXPECT_EQ(runs.NextEnd(platform::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
+    EXPECT_EQ(runs.NextEnd(player::kLoadingHoldLimit / 2), PlaybackOutcome::kCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.wav"));
   }
   {
@@ -354,7 +354,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sequencer.Play());
     EXPECT_EQ(runs.NextEnd(30s), PlaybackOutcome::kPlayedToEnd);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, platform::kLoadingHoldLimit);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, player::kLoadingHoldLimit);
   }
 }
 

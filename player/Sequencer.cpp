@@ -1,4 +1,4 @@
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "audio/MediaSearch.h"
-#include "platform/KeptSoundFont.h"
-#include "platform/PlayerFeed.h"
+#include "player/KeptSoundFont.h"
+#include "player/PlayerFeed.h"
 
-namespace platform {
+namespace player {
 namespace detail {
 
 // Everything a worker shares with the Sequencer that started it. The worker owns the
@@ -369,4 +369,4 @@ audio::TunePlayerFactory SequencerPlayers(SequencerOptions options) {
       };
 }
 
-}  // namespace platform
+}  // namespace player

@@ -1,4 +1,4 @@
-#include "platform/FluidSynthLibrary.h"
+#include "player/FluidSynthLibrary.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace platform {
+namespace player {
 namespace {
 
 void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
@@ -76,4 +76,4 @@ const FluidSynthLibrary* LoadFluidSynth() {
   return loaded;
 }
 
-}  // namespace platform
+}  // namespace player

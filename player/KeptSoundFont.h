@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/FluidSynthLibrary.h"
+#include "player/FluidSynthLibrary.h"
 
-namespace platform {
+namespace player {
 
 namespace detail {
 struct KeptFile;
@@ -53,4 +53,4 @@ class KeptSoundFont {
 // loaders. `settings` are the synthesizer's. False when the synthesizer refuses the loader.
 bool AddKeptSoundFontLoader(const FluidSynthLibrary& fs, fluid_settings_t* settings, fluid_synth_t* synth);
 
-}  // namespace platform
+}  // namespace player

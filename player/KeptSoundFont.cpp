@@ -1,4 +1,4 @@
-#include "platform/KeptSoundFont.h"
+#include "player/KeptSoundFont.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace player {
 namespace detail {
 
 // An open SoundFont and the bytes its first parse read. Reads come from the loader's
@@ -218,4 +218,4 @@ bool AddKeptSoundFontLoader(const FluidSynthLibrary& fs, fluid_settings_t* setti
   return true;
 }
 
-}  // namespace platform
+}  // namespace player

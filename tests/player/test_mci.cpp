@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "audio/Mci.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_F(MciStrings, WithoutASoundDeviceTheTunePlaysSilentlyToNobody) {
   EXPECT_EQ(Send("open " + kAsset.string() + " type sequencer alias tune"), 0u);
   EXPECT_EQ(Send("play tune"), 0u);
   // The worker gets as far as the audio driver, fails to open it and gives up by itself.
-  EXPECT_EQ(runs_.NextEnd(10s), platform::PlaybackOutcome::kNoAudioOutput);
+  EXPECT_EQ(runs_.NextEnd(10s), player::PlaybackOutcome::kNoAudioOutput);
   EXPECT_EQ(Send("close tune"), 0u);
 }
 

@@ -1,8 +1,8 @@
-#include "platform/PlayerFeed.h"
+#include "player/PlayerFeed.h"
 
 #include "audio/MidiStatus.h"
 
-namespace platform {
+namespace player {
 
 PlayerFeed::PlayerFeed(const FluidSynthLibrary& library, fluid_synth_t* synth)
     : fs_(library),
@@ -49,4 +49,4 @@ void PlayerFeed::KeepInstrument(int channel) {
                              fs_.fluid_preset_get_banknum(preset), fs_.fluid_preset_get_num(preset));
 }
 
-}  // namespace platform
+}  // namespace player

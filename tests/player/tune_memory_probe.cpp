@@ -22,7 +22,7 @@
 
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/AudioTestSupport.h"
 
 namespace {
@@ -48,7 +48,7 @@ double ThreadCpuSeconds() {
 struct RunReport {
   std::mutex mutex;
   std::condition_variable ended;
-  std::optional<platform::PlaybackOutcome> outcome;
+  std::optional<player::PlaybackOutcome> outcome;
   double workerCpuSeconds = 0.0;
 };
 
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto report = std::make_shared<RunReport>();
-  platform::SequencerOptions options = audiotest::FastWav("/dev/null");
-  options.ended = [report](platform::PlaybackOutcome outcome, const std::string&) {
+  player::SequencerOptions options = audiotest::FastWav("/dev/null");
+  options.ended = [report](player::PlaybackOutcome outcome, const std::string&) {
     const double cpu = ThreadCpuSeconds();
     {
       const std::lock_guard lock(report->mutex);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     }
     report->ended.notify_all();
   };
-  audio::MediaControl tunes(platform::SequencerPlayers(options));
+  audio::MediaControl tunes(player::SequencerPlayers(options));
   const audio::MciError opened = tunes.Send("open " + std::string(argv[1]) + " type sequencer alias tune");
   bool played = false;
   double workerCpuSeconds = 0.0;
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     report->ended.wait_for(lock, std::chrono::minutes(10), [&report] { return report->outcome.has_value(); });
     // Through the tune: to its end, or given up waiting for silence after it (an
     // instrument may ring on for long after its last note).
-    played = report->outcome == platform::PlaybackOutcome::kPlayedToEnd ||
-             report->outcome == platform::PlaybackOutcome::kTimedOut;
+    played = report->outcome == player::PlaybackOutcome::kPlayedToEnd ||
+             report->outcome == player::PlaybackOutcome::kTimedOut;
     workerCpuSeconds = report->workerCpuSeconds;
   }
   std::printf("open=%u played=%d peak_kib=%ld after_kib=%ld worker_cpu_s=%.3f\n",

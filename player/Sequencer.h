@@ -23,9 +23,9 @@
 #include "audio/Diagnostics.h"
 #include "audio/MidiFile.h"
 #include "audio/TunePlayer.h"
-#include "platform/FluidSynthLibrary.h"
+#include "player/FluidSynthLibrary.h"
 
-namespace platform {
+namespace player {
 
 namespace detail {
 struct SequencerJob;
@@ -161,4 +161,4 @@ class Sequencer : public audio::TunePlayer {
 // Players that play through FluidSynth with these options: the desktop program's.
 audio::TunePlayerFactory SequencerPlayers(SequencerOptions options = {});
 
-}  // namespace platform
+}  // namespace player

@@ -9,7 +9,7 @@
 
 #include <fluidsynth.h>
 
-namespace platform {
+namespace player {
 
 // Every FluidSynth function the program calls, by its own name.
 #define VARLO_FLUIDSYNTH_FUNCTIONS(X)    \
@@ -65,4 +65,4 @@ struct FluidSynthLibrary {
 // missing: then there is simply no music.
 const FluidSynthLibrary* LoadFluidSynth();
 
-}  // namespace platform
+}  // namespace player

@@ -20,9 +20,9 @@
 #include <unordered_set>
 
 #include "audio/InstantCoalescer.h"
-#include "platform/FluidSynthLibrary.h"
+#include "player/FluidSynthLibrary.h"
 
-namespace platform {
+namespace player {
 
 class PlayerFeed {
  public:
@@ -45,4 +45,4 @@ class PlayerFeed {
   std::unordered_set<fluid_preset_t*> kept_;
 };
 
-}  // namespace platform
+}  // namespace player

@@ -18,7 +18,7 @@
 
 #include "audio/Mci.h"
 #include "audio/MidiFile.h"
-#include "platform/Sequencer.h"
+#include "player/Sequencer.h"
 #include "support/AudioTestSupport.h"
 #include "support/DiagnosticsCapture.h"
 
@@ -105,13 +105,12 @@ TEST(MusicDiagnostics, OpeningSaysWhereTheTuneWasLookedForAndWhyItWasRefused) {
 
 // The lines a sequencer's worker says for `tune`, from Play() until its run has ended;
 // `during` may act on the sequencer once the tune has started.
-Lines WorkerSays(const Bytes& tune, const platform::SequencerOptions& options,
+Lines WorkerSays(const Bytes& tune, const player::SequencerOptions& options,
                  bool closedWhilePlaying = false) {
   DiagnosticsCapture diagnostics;
   const auto ended = [](const std::string& line) { return line.rfind("tune started", 0) != 0; };
   {
-    std::optional<platform::Sequencer> sequencer(std::in_place, tune, audio::CheckMidiFile(tune).info,
-                                                 options);
+    std::optional<player::Sequencer> sequencer(std::in_place, tune, audio::CheckMidiFile(tune).info, options);
     EXPECT_TRUE(sequencer->Play());
     if (closedWhilePlaying) {
       EXPECT_TRUE(diagnostics.WaitFor([](const std::string& line) { return line == "tune started"; }, 10s));
@@ -126,15 +125,15 @@ TEST(MusicDiagnostics, TheWorkerSaysWhyThereIsNoMusicAndWhenTheTuneStartsAndEnds
   TempDir dir;
   const Bytes note = MelodyFile({60}, 96);                      // a fifth of a second
   const Bytes longTune = MelodyFile(std::vector<int>(40, 67));  // twenty seconds
-  platform::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
+  player::SequencerOptions missingSoundFont = RealTimeWav(dir / "out.wav");
   missingSoundFont.soundFont = (dir / "missing.sf2").string();
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
-  platform::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
+  player::SequencerOptions brokenSoundFont = RealTimeWav(dir / "out.wav");
   brokenSoundFont.soundFont = (dir / "garbage.sf2").string();
   struct Case {
     const char* what;
     Bytes tune;
-    platform::SequencerOptions options;
+    player::SequencerOptions options;
     bool closedWhilePlaying;
     Lines said;
   };
