@@ -89,7 +89,7 @@ class BareWindow : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  const QApplication application(argc, argv);
   BareWindow window;
   window.show();
   return QApplication::exec();

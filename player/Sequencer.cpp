@@ -34,7 +34,7 @@ struct SequencerJob {
 
   void RequestCancel() {
     {
-      std::lock_guard lock(mutex);
+      const std::lock_guard lock(mutex);
       cancel = true;
     }
     changed.notify_all();
@@ -220,8 +220,9 @@ RunEnd PlayJob(SequencerJob& job) {
 void RunJob(const std::shared_ptr<SequencerJob>& job) {
   std::optional<RunEnd> end;
   try {
-    end = PlayJob(*job);  // the chain is torn down before this returns
-  } catch (...) {
+    // The chain is torn down before this returns.
+    end = PlayJob(*job);
+  } catch (...) {  // NOLINT(bugprone-empty-catch): silent on purpose
     // Nothing in the chain throws; a failed allocation just means no music.
   }
   // The player keeps every event of the tune as a small block of its own (millions for a
@@ -230,14 +231,14 @@ void RunJob(const std::shared_ptr<SequencerJob>& job) {
   // rest of the session: every arena's free pages go back to the system now.
   malloc_trim(0);
   {
-    std::lock_guard lock(job->mutex);
+    const std::lock_guard lock(job->mutex);
     job->finished = true;
   }
   job->changed.notify_all();
   try {
     if (!end) end = Ended(PlaybackOutcome::kSetupFailed);
     if (job->options.ended) job->options.ended(end->outcome, end->why);
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch): silent on purpose
     // Short of memory even for the report: nothing is said.
   }
 }
@@ -298,13 +299,13 @@ PlaybackOutcome AudioDeviceOutput::Play(PlayerRun& run) const {
 }
 
 void HoldBackgroundLoading() {
-  std::lock_guard lock(gMutex);
+  const std::lock_guard lock(gMutex);
   gHeld = true;
 }
 
 void ReleaseBackgroundLoading() {
   {
-    std::lock_guard lock(gMutex);
+    const std::lock_guard lock(gMutex);
     gHeld = false;
   }
   gOpened.notify_all();

@@ -57,9 +57,9 @@ class PassCounter : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  const QApplication app(argc, argv);
   app::Form1Window form(&NoMusic);
-  PassCounter counter(form);
+  const PassCounter counter(form);
   form.show();
   QTimer::singleShot(0, &form, [&form] { form.findChild<QPushButton*>(QStringLiteral("cmdRun"))->click(); });
   QApplication::exec();

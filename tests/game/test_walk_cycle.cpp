@@ -19,7 +19,7 @@ GameState MovingState() {
 }
 
 TEST(WalkCycle, FirstWalkAfterStartShowsFrameOneAtOnce) {
-  FakeClock clock(5000);
+  const FakeClock clock(5000);
   GameState state = MovingState();  // LastFrameTime is 0 at start
   game::Animate(state);
   EXPECT_EQ(state.Frame, 1);
@@ -28,7 +28,7 @@ TEST(WalkCycle, FirstWalkAfterStartShowsFrameOneAtOnce) {
 
 TEST(WalkCycle, AlternatesMoreThanTheDelayApartAcrossTheCounterRange) {
   const std::uint32_t starts[] = {250000u, 0x7FFFFE00u, 0xFFFFFE00u};
-  for (std::uint32_t start : starts) {
+  for (const std::uint32_t start : starts) {
     SCOPED_TRACE(start);
     FakeClock clock(start);
     GameState state = MovingState();
@@ -51,7 +51,7 @@ TEST(WalkCycle, AlternatesMoreThanTheDelayApartAcrossTheCounterRange) {
 }
 
 TEST(WalkCycle, StandingStillKeepsFrameAndTimer) {
-  FakeClock clock(9000);
+  const FakeClock clock(9000);
   GameState state = MovingState();
   state.Moving = false;
   state.LastFrameTime = 1234;

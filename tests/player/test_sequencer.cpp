@@ -55,7 +55,7 @@ bool WaitForSound(const std::filesystem::path& path, double seconds, std::chrono
 }
 
 TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
-  TempDir dir;
+  const TempDir dir;
   // Four half-second notes, two seconds in all.
   RunLog runs;
   const Bytes tune = MelodyFile({60, 64, 67, 72});
@@ -78,7 +78,7 @@ TEST(Sequencer, PlaysATuneOnceFromTheStartAndThenStops) {
 }
 
 TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
-  TempDir dir;
+  const TempDir dir;
   // An organ (program 17) holds its note for as long as it is on: here, for ever.
   const Bytes events{0x00, 0xC0, 16, 0x00, 0x90, 60, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
   Bytes midi = Header(0, 1, 480);
@@ -96,7 +96,7 @@ TEST(Sequencer, ANoteNeverSwitchedOffFallsSilentSoonAfterTheEnd) {
 }
 
 TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
-  TempDir dir;
+  const TempDir dir;
   const std::filesystem::path wavPath = dir / "out.wav";
   WriteFile(dir / "long.mid", MelodyFile(std::vector<int>(20, 67)));  // ten seconds of notes
   RunLog runs;
@@ -120,7 +120,7 @@ TEST(Sequencer, CloseDuringPlaybackStopsTheSound) {
 // clock: a process stopped for longer than the tune and the safeguard's ten seconds of
 // margin goes on with its tune where it stopped and plays it to its end.
 TEST(Sequencer, AProcessStoppedForLongerThanTheTuneStillPlaysItToTheEnd) {
-  TempDir dir;
+  const TempDir dir;
   const std::filesystem::path wavPath = dir / "out.wav";
   const Bytes tune = MelodyFile({60, 64, 67, 72});  // four half-second notes
   const audio::MidiFileInfo info = Checked(tune);
@@ -165,7 +165,7 @@ TEST(Sequencer, AProcessStoppedForLongerThanTheTuneStillPlaysItToTheEnd) {
 }
 
 TEST(Sequencer, AMissingOrBrokenSoundFontMeansSilenceWithoutAWord) {
-  TempDir dir;
+  const TempDir dir;
   WriteFile(dir / "garbage.sf2", Bytes(4096, 0x5A));
   WriteFile(dir / "empty.sf2", {});
   std::filesystem::create_directory(dir / "folder.sf2");
@@ -216,7 +216,7 @@ class NoDescriptorLeft {
   NoDescriptorLeft(const NoDescriptorLeft&) = delete;
   NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
   ~NoDescriptorLeft() {
-    for (int fd : taken_) ::close(fd);
+    for (const int fd : taken_) ::close(fd);
     if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
   }
   void Take() {
@@ -242,7 +242,7 @@ TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
   // the SoundFont when its note comes.
   const int programs[] = {24, 40, 73, 16};
   Bytes events;
-  for (int program : programs) {
+  for (const int program : programs) {
     events.insert(events.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program), 0x00, 0x90, 67, 100, 0x83,
                                  0x60, 0x80, 67, 0x40});
   }
@@ -297,7 +297,7 @@ TEST(Sequencer, TheSoundFontMayGoAwayWhileTheTunePlays) {
 }
 
 TEST(Sequencer, DestroyedBeforeTheWorkerIsReadyItCancelsItQuietly) {
-  TempDir dir;
+  const TempDir dir;
   RunLog runs;
   SequencerOptions options = RealTimeWav(dir / "out.wav");
   options.stopWait = 0ms;  // return at once, whatever the worker is doing
@@ -320,11 +320,11 @@ struct HeldLoading {
 };
 
 TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
-  TempDir dir;
+  const TempDir dir;
   const Bytes tune = MelodyFile({60, 64});
   {
     // Released while the worker waits: the tune then plays as usual.
-    HeldLoading held;
+    const HeldLoading held;
     RunLog runs;
     Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "released.wav")));
     ASSERT_TRUE(sequencer.Play());
@@ -336,7 +336,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   }
   {
     // Destroyed while held: the worker ends at once, having set nothing up.
-    HeldLoading held;
+    const HeldLoading held;
     RunLog runs;
     {
       Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "stopped.wav")));
@@ -348,7 +348,7 @@ TEST(Sequencer, AHeldLoadingGateDelaysTheTuneUntilReleasedOrCancelled) {
   {
     // Never released (a window that is never painted): the tune still comes, after the
     // hold limit.
-    HeldLoading held;
+    const HeldLoading held;
     RunLog runs;
     Sequencer sequencer(tune, Checked(tune), runs.Options(FastWav(dir / "unreleased.wav")));
     const auto started = std::chrono::steady_clock::now();
@@ -383,7 +383,7 @@ class TempDirParent {
 // at that moment must not make the exit crash or hang.
 TEST(SequencerDeathTest, ProcessCanExitRightAfterClose) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TempDir dir;
+  const TempDir dir;
   // Each child process runs this test again from the top and ends in std::exit, which
   // never removes its own temporary directory: have it made inside this one, which is.
   const TempDirParent parent(dir.Path());

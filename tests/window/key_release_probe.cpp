@@ -28,7 +28,7 @@ class ReleaseLogger : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  const QApplication application(argc, argv);
   platform::EnableDetectableAutoRepeat();
   app::Form1Window form(&NoMusic);
   ReleaseLogger logger;
