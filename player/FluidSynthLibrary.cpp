@@ -67,12 +67,24 @@ const FluidSynthLibrary* Load() {
   return &library;
 }
 
+// Takes the message of this thread's last failed dlopen or dlsym. The C library keeps that
+// message (a block on the heap) with the thread until it is asked for twice, a later call
+// succeeds, or the thread ends; a process that exits while the thread is ending would leave
+// it behind unfreed.
+void ForgetLookupFailures() {
+  while (dlerror() != nullptr) {
+  }
+}
+
 }  // namespace
 
 const FluidSynthLibrary* LoadFluidSynth() {
   static std::once_flag once;
   static const FluidSynthLibrary* loaded = nullptr;
-  std::call_once(once, [] { loaded = Load(); });
+  std::call_once(once, [] {
+    loaded = Load();
+    ForgetLookupFailures();
+  });
   return loaded;
 }
 

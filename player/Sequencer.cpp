@@ -18,6 +18,9 @@
 #include "player/PlayerFeed.h"
 
 namespace player {
+
+const char* const kDefaultSoundFont = VARLO_GM_SOUNDFONT;
+
 namespace detail {
 
 // Everything a worker shares with the Sequencer that started it. The worker owns the

@@ -48,14 +48,18 @@ void ReleaseBackgroundLoading();
 // the call. Returns false when cancelled.
 bool WaitForLoadingGate(const std::atomic<bool>& cancel);
 
-// The system's General MIDI SoundFont.
-inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+// The General MIDI SoundFont that tune.sf2 is cut from (Debian's timgm6mb-soundfont, 6 MB),
+// whole. Not the system's default General MIDI SoundFont (default-GM.sf2): installing
+// another set can make that one of 148 MB, and a tune that selects every instrument would
+// then make the synthesizer hold over 120 MiB of samples, far beyond what a tune may take
+// to play (audio/MidiFile.h); every instrument of this set takes under 6 MiB.
+extern const char* const kDefaultSoundFont;
 
 // The SoundFont the program plays its tune with: tune.sf2, cut by the build to the presets
 // the tune selects (so the synthesizer builds only those), looked for as a bare name is
 // (audio/MediaSearch.h: the working directory, beside the executable, the installed data
-// folder), the first that is a regular file; the system's General MIDI SoundFont when
-// there is none.
+// folder), the first that is a regular file; the whole set it is cut from when there is
+// none.
 std::string TuneSoundFont();
 
 // How a worker's run ended, or that it has not yet.

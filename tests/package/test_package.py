@@ -53,7 +53,7 @@ class PackageContents(unittest.TestCase):
         self.assertEqual(field("Package"), "varlo")
         self.assertEqual(field("Version"), VERSION)
         self.assertEqual(field("Section"), "games")
-        self.assertEqual(field("Recommends"), "timgm6mb-soundfont | fluid-soundfont-gm")
+        self.assertEqual(field("Recommends"), "timgm6mb-soundfont")
         self.assertRegex(field("Maintainer"), r"^\S.* <[^<>@\s]+@[^<>@\s]+>$")
         summary, *details = field("Description").splitlines()
         self.assertTrue(summary and details, "a summary and a long description")
