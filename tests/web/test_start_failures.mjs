@@ -27,8 +27,8 @@ const RELOAD = /: reload the page, or rebuild the site if that does not help\.$/
 const STILL_LOADING = /^The demo is still loading after 10 seconds.*: it goes on loading, so wait, or reload the page\.$/;
 const LATE_MS = 10000;
 
-// Each failure: the faults the server serves, extra headers, the sentence expected, and the
-// engines it is tried in when not all.
+// Each failure: the faults the server serves, extra headers, the sentence expected, and
+// whether errors of the page are to be expected.
 const FAILURES = {
   'varlo.wasm missing': { faults: { 'varlo.wasm': status(404) }, says: [/varlo\.wasm, is missing/, RELOAD] },
   'varlo.wasm cut short': { faults: { 'varlo.wasm': bytes(wasm.subarray(0, wasm.length >> 1)) },
@@ -51,6 +51,7 @@ const FAILURES = {
   "a security policy without 'wasm-unsafe-eval'": {
     headers: { 'Content-Security-Policy': "default-src 'self'" },
     says: [/security policy forbids WebAssembly/, /the host must allow it \(with 'wasm-unsafe-eval' in/],
+    scriptErrors: true, // some engines report the refusal as an error of the page
   },
 };
 
