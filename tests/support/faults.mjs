@@ -106,7 +106,7 @@ export const huge = (size, { announce = true } = {}) => (request, response, file
 // Serves `folder` (or the first of several folders that has each file) with `faults` (site
 // path without the leading slash, or '*' for every path: fault) and `headers` on every
 // response. Resolves to { url, sent(path), requests(path), served, change({ folder, faults }),
-// close() }; `served` lists the files sent, in order, as { path, folder }; change serves
+// close() }; `served` lists the paths of the files sent, in order; change serves
 // `folder` (the same when not given) with `faults` (none when not given) from then on.
 export async function serveFaults(folder, faults = {}, { headers = {} } = {}) {
   let folders;
@@ -135,7 +135,7 @@ export async function serveFaults(folder, faults = {}, { headers = {} } = {}) {
     const from = folders.find((f) => existsSync(join(f, file))) ?? folders[0];
     const fault = byPath[path] ?? byPath['*'];
     if (!fault) {
-      served.push({ path: file, folder: from });
+      served.push(file);
       return staticFiles(from)(request, response);
     }
     // A fault may start as the file does; a missing file reads as no bytes.
