@@ -516,9 +516,9 @@ function putTune(program, tune) {
   // The page's script runs: its own sentence (in index.html, for a script missing or
   // damaged) is not the one to show.
   document.documentElement.classList.add('scripted');
-  // Until the window shows, an error anywhere (the program throwing as it starts, as one
-  // whose two files do not fit each other does) means a file of the site is not as built. A
-  // script that does not parse is told by the check after it has loaded.
+  // Until the window shows, an error anywhere (here, or the program throwing as it starts,
+  // as one whose two files do not fit each other does) means a file of the site is not as
+  // built. A script that does not parse is told by the check after it has loaded.
   const failed = (error) => {
     console.debug('varlo: the program failed as it started:', error);
     fileFailure(PROGRAM, 'mismatched').then(fail);
@@ -529,62 +529,64 @@ function putTune(program, tune) {
   };
   window.addEventListener('error', uncaught);
   window.addEventListener('unhandledrejection', uncaught);
-  try {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail(FAILURE.noWasm());
-      return;
-    }
-    if (!wasmAllowed()) {
-      fail(FAILURE.policy());
-      return;
-    }
-    siteFiles = JSON.parse(document.getElementById('site-files')?.textContent || '{}');
-    if (typeof VarloMusic !== 'function') {
-      fileFailure('music.js').then(fail);
-      return;
-    }
-    const tune = new TuneDownload(siteFile('tune.mid'));
-    const page = new VarloPage(document.getElementById('Form1'));
-    const pad = document.getElementById('pad');
-    new VarloPad(pad, (down, code) => page.key(down, code));
-    const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
-    page.shown = () => {
-      window.removeEventListener('error', uncaught);
-      window.removeEventListener('unhandledrejection', uncaught);
-      document.getElementById('loading')?.remove();
-      pad.hidden = false;
-      fit.fit();
-    };
-    const program = {
-      page,
-      music: new VarloMusic(siteFile),
-      instantiateWasm(imports, receive) {
-        instantiateProgram('varlo.wasm', imports).then((instance) => {
-          try {
-            receive(instance);
-          } catch (error) {
-            failed(error);
-          }
-        }, fail);
-        return {};
-      },
-      preRun: [() => putTune(program, tune)],
-    };
-    const script = document.createElement('script');
-    script.src = siteFile('varlo.js');
-    script.onerror = () => fileFailure('varlo.js').then(fail);
-    script.onload = () => {
-      if (typeof createVarlo !== 'function') {
-        fileFailure('varlo.js', 'damaged').then(fail);
-        return;
-      }
-      createVarlo(program).then((module) => {
-        page.attach(module);
-        keepOffline();
-      }, failed);
-    };
-    document.body.append(script);
-  } catch (error) {
-    failed(error);
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail(FAILURE.noWasm());
+    return;
   }
+  if (!wasmAllowed()) {
+    fail(FAILURE.policy());
+    return;
+  }
+  try {
+    siteFiles = JSON.parse(document.getElementById('site-files')?.textContent || '{}');
+  } catch {
+    fileFailure('index.html', 'damaged').then(fail);
+    return;
+  }
+  if (typeof VarloMusic !== 'function') {
+    fileFailure('music.js').then(fail);
+    return;
+  }
+  const tune = new TuneDownload(siteFile('tune.mid'));
+  const page = new VarloPage(document.getElementById('Form1'));
+  const pad = document.getElementById('pad');
+  new VarloPad(pad, (down, code) => page.key(down, code));
+  const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
+  page.shown = () => {
+    window.removeEventListener('error', uncaught);
+    window.removeEventListener('unhandledrejection', uncaught);
+    document.getElementById('loading')?.remove();
+    pad.hidden = false;
+    fit.fit();
+  };
+  const program = {
+    page,
+    music: new VarloMusic(siteFile),
+    instantiateWasm(imports, receive) {
+      // The program runs as it receives its instance: a throw there is a failed start.
+      instantiateProgram('varlo.wasm', imports).then((instance) => {
+        try {
+          receive(instance);
+        } catch (error) {
+          failed(error);
+        }
+      }, fail);
+      return {};
+    },
+    preRun: [() => putTune(program, tune)],
+  };
+  const script = document.createElement('script');
+  script.src = siteFile('varlo.js');
+  script.onerror = () => fileFailure('varlo.js').then(fail);
+  script.onload = () => {
+    if (typeof createVarlo !== 'function') {
+      fileFailure('varlo.js', 'damaged').then(fail);
+      return;
+    }
+    createVarlo(program).then((module) => {
+      page.attach(module);
+      keepOffline();
+    }, failed);
+  };
+  document.body.append(script);
 }());
