@@ -1,11 +1,11 @@
 // Every way the page can fail to start says so in one true sentence that names what failed
-// and what to do, instead of the window, in each engine: the program's WebAssembly missing,
-// cut short, damaged, broken off in transfer or from another build, a script of the site
-// missing or damaged (the page's own script included, which no script can tell), a security
-// policy that forbids WebAssembly, the page opened as a file. The sentence about a browser
-// without WebAssembly is kept for that alone. A part of the site that has not arrived after
-// 10 s is said to be still loading, and the page goes on loading it. While the program
-// loads, nothing of the window shows.
+// and what to do, instead of the window (in each engine where engines differ): the program's
+// WebAssembly missing, cut short, damaged, broken off in transfer or from another build, a
+// script of the site missing or damaged (the page's own script included, which no script
+// can tell), a security policy that forbids WebAssembly, the page opened as a file. The
+// sentence about a browser without WebAssembly is kept for that alone. A part of the site
+// that has not arrived after 10 s is said to be still loading, and the page goes on loading
+// it. While the program loads, nothing of the window shows.
 // VARLO_ENGINES (comma-separated) names the engines; all three when unset.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -27,8 +27,10 @@ const RELOAD = /: reload the page, or rebuild the site if that does not help\.$/
 const STILL_LOADING = /^The demo is still loading after 10 seconds.*: it goes on loading, so wait, or reload the page\.$/;
 const LATE_MS = 10000;
 
-// Each failure: the faults the server serves, extra headers, the sentence expected, and
-// whether errors of the page are to be expected.
+// Each failure: the faults the server serves, extra headers, the sentence expected, whether
+// errors of the page are to be expected, and the engines it is tried in: those whose own
+// ways it tries, else Chromium alone (the page's code is the same in each).
+const EVERY = ENGINES;
 const FAILURES = {
   'varlo.wasm missing': { faults: { 'varlo.wasm': status(404) }, says: [/varlo\.wasm, is missing/, RELOAD] },
   'varlo.wasm cut short': { faults: { 'varlo.wasm': bytes(wasm.subarray(0, wasm.length >> 1)) },
@@ -38,20 +40,22 @@ const FAILURES = {
   'varlo.wasm broken off in transfer': { faults: { 'varlo.wasm': cut(wasm.length >> 2) },
     says: [/varlo\.wasm, did not arrive whole/, RELOAD] },
   'varlo.wasm from another build': { faults: { 'varlo.wasm': bytes(EMPTY_MODULE, { type: 'application/wasm' }) },
-    says: [/varlo\.js or varlo\.wasm, is damaged or from another build/, RELOAD] },
+    says: [/varlo\.js or varlo\.wasm, is damaged or from another build/, RELOAD], engines: EVERY },
   'varlo.js missing': { faults: { 'varlo.js': status(404) }, says: [/varlo\.js, is missing/, RELOAD] },
   'varlo.js cut short': { faults: { 'varlo.js': bytes(script.subarray(0, 4000), { type: 'text/javascript' }) },
     says: [/varlo\.js, is damaged/, RELOAD], scriptErrors: true },
   'music.js missing': { faults: { 'music.js': status(404) }, says: [/music\.js, is missing/, RELOAD] },
-  'page.js missing': { faults: { 'page.js': status(404) }, says: [/page\.js, is missing or damaged/, RELOAD] },
+  'page.js missing': { faults: { 'page.js': status(404) }, says: [/page\.js, is missing or damaged/, RELOAD],
+    engines: EVERY },
   'page.js cut short': {
     faults: { 'page.js': bytes(pageScript.subarray(0, pageScript.length >> 1), { type: 'text/javascript' }) },
-    says: [/page\.js, is missing or damaged/, RELOAD], scriptErrors: true,
+    says: [/page\.js, is missing or damaged/, RELOAD], scriptErrors: true, engines: EVERY,
   },
   "a security policy without 'wasm-unsafe-eval'": {
     headers: { 'Content-Security-Policy': "default-src 'self'" },
     says: [/security policy forbids WebAssembly/, /the host must allow it \(with 'wasm-unsafe-eval' in/],
     scriptErrors: true, // some engines report the refusal as an error of the page
+    engines: EVERY,
   },
 };
 
@@ -85,7 +89,9 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
       await engine?.close();
     });
 
-    for (const [what, { faults = {}, headers = {}, says, scriptErrors = false }] of Object.entries(FAILURES)) {
+    for (const [what, { faults = {}, headers = {}, says, scriptErrors = false, engines = ['chromium'] }]
+      of Object.entries(FAILURES)) {
+      if (!engines.includes(name)) continue;
       it(`says what failed and what to do: ${what}`, async () => {
         const site = await serveFaults(SITE, faults, { headers });
         try {
