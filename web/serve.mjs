@@ -1,9 +1,12 @@
 // Serves a folder of static files on 127.0.0.1, for trying the site and for the browser
 // tests:  node web/serve.mjs FOLDER [PORT]   (PORT 0 picks a free one; the URL is printed).
-// Any static host serves the site the same way: it needs no headers of its own.
+// Any static host serves the site the same way: it needs no headers of its own. The files
+// named by their content never change, so browsers are told to keep them for a year without
+// asking again; the others (index.html, sw.js, the manifest) to ask each time.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
+import { CONTENT_NAMED } from './site.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -28,7 +31,10 @@ export function staticFiles(folder) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, {
+        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'Cache-Control': CONTENT_NAMED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+      });
       response.end(body);
     } catch {
       response.writeHead(404).end();

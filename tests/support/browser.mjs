@@ -6,6 +6,7 @@ import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
+import { siteFile } from '../../web/site.mjs';
 import { decodePng } from './png.mjs';
 
 export const SITE = process.env.VARLO_SITE ?? '';
@@ -29,15 +30,15 @@ export async function launchBrowser({ sound = false, env = process.env, args = [
   });
 }
 
-// The site (VARLO_SITE unless told), or a copy of it without `missing` files, served on a
-// free port.
+// The site (VARLO_SITE unless told), or a copy of it without `missing` files (by their
+// plain names: tune.mid), served on a free port.
 export async function serveSite({ site = SITE, missing = [] } = {}) {
   let folder = site;
   let copy = null;
   if (missing.length > 0) {
     copy = mkdtempSync(join(tmpdir(), 'varlo-site-'));
     cpSync(site, copy, { recursive: true });
-    for (const file of missing) rmSync(join(copy, file));
+    for (const file of missing) rmSync(join(copy, siteFile(site, file)));
     folder = copy;
   }
   const server = await serve(folder);

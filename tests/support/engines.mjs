@@ -8,8 +8,9 @@
 //   await tab.click('#cmdRun'); await tab.keyDown('ArrowRight'); ... await tab.viewPixels();
 //   await engine.close();
 //
-// An engine: open(url, { ready }), which resolves once the page function `ready` holds (by
-// default, once the program has built its window); cpuSeconds(), the processor seconds each
+// An engine: open(url, { ready, whileLoading }), which resolves once the page function
+// `ready` holds (by default, once the program has built its window), `whileLoading` true
+// asking it while the page is still loading (before its load event: Chromium and Firefox); cpuSeconds(), the processor seconds each
 // thread of its processes has used so far, by thread id; close(). A tab: click(selector),
 // keyDown(key) and keyUp(key) with the key's name ('ArrowRight', 'Escape'), accessKey(letter)
 // (the engine's own access-key chord with that letter), evaluate(fn, ...args) in the page,
@@ -85,8 +86,10 @@ export const ACCESS_KEY_MODIFIERS = { chromium: ['Alt'], firefox: ['Alt', 'Shift
 
 const WINDOW_BUILT = () => document.getElementById('Front') !== null;
 
-async function whenReady(tab, ready) {
-  await waitFor(() => tab.evaluate(ready), 'the page to be ready', 30000);
+// While the page loads, a question may land between two documents, and is asked again.
+async function whenReady(tab, ready, whileLoading = false) {
+  const asked = whileLoading ? () => tab.evaluate(ready).catch(() => false) : () => tab.evaluate(ready);
+  await waitFor(asked, 'the page to be ready', 30000);
   return tab;
 }
 
@@ -152,12 +155,16 @@ class PuppeteerEngine {
     this.browser = browser;
   }
 
-  async open(url, { ready = WINDOW_BUILT } = {}) {
+  async open(url, { ready = WINDOW_BUILT, whileLoading = false } = {}) {
     const page = await this.browser.newPage();
     const tab = new PuppeteerTab(this.name, this.browser, page);
     await page.setViewport(VIEWPORT);
-    await page.goto(url);
-    return whenReady(tab, ready);
+    if (whileLoading) {
+      page.goto(url, { timeout: 0 }).catch(() => {}); // the page's load is the test's to watch
+    } else {
+      await page.goto(url);
+    }
+    return whenReady(tab, ready, whileLoading);
   }
 
   cpuSeconds() { return treeCpuSeconds(this.browser.process().pid); }
@@ -243,7 +250,9 @@ class WebDriverEngine {
     this.display = display;
   }
 
-  async open(url, { ready = WINDOW_BUILT } = {}) {
+  async open(url, { ready = WINDOW_BUILT, whileLoading = false } = {}) {
+    // The driver answers once the page has loaded.
+    if (whileLoading) throw new Error(`${this.name} opens a page only once it has loaded`);
     await this.session.navigate(url);
     const tab = new WebDriverTab(this.session, await this.session.windowHandle());
     await tab.evaluate(() => {

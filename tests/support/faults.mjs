@@ -1,16 +1,24 @@
 // A static server for the browser tests that fails on purpose: each path of the site can be
 // answered by a fault instead of its file (a status, a transfer cut short, a server that
-// never answers, a slow one, other bytes), every response can carry extra headers (a
-// security policy, say), and the bytes sent are counted per path.
+// never answers or stops after the headers, a slow one, other bytes, a captive portal's
+// page), or every path at once ('*'); every response can carry extra headers (a security
+// policy, say), and the bytes sent are counted per path. A site may be served from several
+// folders, the first that has a file serving it (one build's files uploaded over another's),
+// and what it serves can change while it runs, at the same address.
 //
 //   const site = await serveFaults(SITE, { 'tune.mid': cut(1000), 'varlo.wasm': status(404) },
 //                                  { headers: { 'Content-Security-Policy': "default-src 'self'" } });
-//   ... site.url, site.sent('tune.mid') ...; site.close();
+//   ... site.url, site.sent('tune.mid') ...; site.change({ faults: { '*': stall() } }); site.close();
+//
+// Paths are the site's files by their plain names (varlo.wasm), which stand for the names
+// the served index.html gives them (varlo.<hash>.wasm), or by the names served.
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { listen, staticFiles } from '../../web/serve.mjs';
+import { siteNames } from '../../web/site.mjs';
 import { launchBrowser } from './browser.mjs';
 
 // Answers with `code` and no body.
@@ -24,6 +32,35 @@ export const cut = (bytes) => (request, response, file) => {
 
 // Never answers (the connection stays open until the server closes).
 export const stall = () => () => {};
+
+// Sends the headers of the whole file, then nothing more (a connection that stalls in the
+// middle: "lie-fi").
+export const stallAfterHeaders = () => (request, response, file) => {
+  response.writeHead(200, { 'Content-Length': file.length });
+  response.flushHeaders();
+};
+
+// A captive portal: every request answered with its sign-in page.
+export const portal = () => bytes(Buffer.from('<!DOCTYPE html><title>Sign in</title><p>Sign in to use this network.</p>'),
+  { type: 'text/html; charset=utf-8' });
+
+// Holds every request until release() (then answers with the file): a part of the site that
+// has not arrived yet. The fault is `held.fault`.
+export function held() {
+  const waiting = [];
+  let released = false;
+  const send = (response, file) => {
+    response.writeHead(200, { 'Content-Length': file.length });
+    response.end(file);
+  };
+  return {
+    fault: (request, response, file) => (released ? send(response, file) : waiting.push(() => send(response, file))),
+    release() {
+      released = true;
+      for (const answer of waiting.splice(0)) answer();
+    },
+  };
+}
 
 // Sends the file at `bytesPerSecond`, in tenths of a second.
 export const slow = (bytesPerSecond) => (request, response, file) => {
@@ -66,10 +103,23 @@ export const huge = (size, { announce = true } = {}) => (request, response, file
   more();
 };
 
-// Serves `folder` with `faults` (site path without the leading slash: fault) and `headers`
-// on every response. Resolves to { url, sent(path), requests(path), close() }.
+// Serves `folder` (or the first of several folders that has each file) with `faults` (site
+// path without the leading slash, or '*' for every path: fault) and `headers` on every
+// response. Resolves to { url, sent(path), requests(path), served, change({ folder, faults }),
+// close() }; `served` lists the paths of the files sent, in order; change serves
+// `folder` (the same when not given) with `faults` (none when not given) from then on.
 export async function serveFaults(folder, faults = {}, { headers = {} } = {}) {
-  const files = staticFiles(folder);
+  let folders;
+  let names; // plain name: the name served
+  let byPath;
+  const change = (to) => {
+    folders = [to.folder ?? folders].flat();
+    const entry = folders.find((f) => existsSync(join(f, 'index.html')));
+    names = entry ? siteNames(entry) : {};
+    byPath = Object.fromEntries(Object.entries(to.faults ?? {}).map(([path, fault]) => [names[path] ?? path, fault]));
+  };
+  change({ folder, faults });
+  const served = [];
   const sent = new Map();
   const asked = new Map();
   const server = createServer((request, response) => {
@@ -81,16 +131,23 @@ export async function serveFaults(folder, faults = {}, { headers = {} } = {}) {
     response.write = (chunk, ...rest) => { count(chunk); return write(chunk, ...rest); };
     response.end = (chunk, ...rest) => { count(chunk); return end(chunk, ...rest); };
     for (const [name, value] of Object.entries(headers)) response.setHeader(name, value);
-    const fault = faults[path];
-    if (!fault) return files(request, response);
+    const file = path === '' || path.endsWith('/') ? `${path}index.html` : path;
+    const from = folders.find((f) => existsSync(join(f, file))) ?? folders[0];
+    const fault = byPath[path] ?? byPath['*'];
+    if (!fault) {
+      served.push(file);
+      return staticFiles(from)(request, response);
+    }
     // A fault may start as the file does; a missing file reads as no bytes.
-    readFile(join(folder, path)).catch(() => Buffer.alloc(0)).then((file) => fault(request, response, file));
+    readFile(join(from, file)).catch(() => Buffer.alloc(0)).then((bytes) => fault(request, response, bytes));
   });
   await listen(server);
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    sent: (path) => sent.get(path) ?? 0,
-    requests: (path) => asked.get(path) ?? 0,
+    sent: (path) => sent.get(names[path] ?? path) ?? 0,
+    requests: (path) => asked.get(names[path] ?? path) ?? 0,
+    served,
+    change,
     close() {
       server.closeAllConnections();
       server.close();

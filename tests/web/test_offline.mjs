@@ -2,27 +2,20 @@
 // manifest with the character icon at 192 and 512 px, cut from the sprite sheet as the
 // desktop icons are); the service worker keeps every file of the build, the music's
 // included, and the page opens and plays from them once the server is gone; a new build
-// replaces the old cache.
+// replaces the old cache, and the page opened after that is the new build.
 import assert from 'node:assert/strict';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
-import { writeServiceWorker } from '../../web/service_worker.mjs';
+import { siteFile } from '../../web/site.mjs';
 import { SITE, launchBrowser, openPage, viewPixels, waitFor } from '../support/browser.mjs';
+import { anotherBuild, keptFiles } from '../support/builds.mjs';
 import { serveFaults } from '../support/faults.mjs';
 import { decodePng } from '../support/png.mjs';
 import { Scene, equalPictures } from '../support/scene.mjs';
 
 const source = (path) => fileURLToPath(new URL(`../../${path}`, import.meta.url));
-const SW_TEMPLATE = source('web/site/sw.js');
-
-// The files the build's service worker keeps, as it lists them.
-function builtFiles(folder) {
-  const text = readFileSync(join(folder, 'sw.js'), 'utf8');
-  return JSON.parse(text.slice(text.indexOf('const BUILD = ') + 14, text.indexOf('};\n') + 1)).files.map((f) => f.name);
-}
 
 let browser;
 before(async () => {
@@ -69,37 +62,43 @@ describe('installed and offline', () => {
     const page = await openPage(browser, site.url);
     const caches = await kept(page);
     assert.equal(caches.length, 1);
-    assert.deepEqual(caches[0].paths, builtFiles(SITE).sort());
-    assert.ok(caches[0].paths.includes('music/tune.sf2') && caches[0].paths.includes('music/libfluidsynth.js'));
+    assert.deepEqual(caches[0].paths, keptFiles(SITE).sort());
+    for (const name of ['music/tune.sf2', 'music/libfluidsynth.js']) assert.ok(caches[0].paths.includes(siteFile(SITE, name)));
     site.close();
     await page.reload();
     await page.waitForSelector('#Front');
     await page.click('#cmdRun');
     const first = new Scene().expected(0, 0, 0, 0);
     await waitFor(async () => equalPictures(await viewPixels(page), first), 'the first frame, exact, offline');
-    const sizes = await page.evaluate(async () => Promise.all(['tune.mid', 'music/tune.sf2'].map(
-      async (name) => (await (await fetch(name)).arrayBuffer()).byteLength)));
-    assert.deepEqual(sizes, ['tune.mid', 'music/tune.sf2'].map((name) => readFileSync(join(SITE, name)).length));
+    const music = ['tune.mid', 'music/tune.sf2'].map((name) => siteFile(SITE, name));
+    const sizes = await page.evaluate(async (names) => Promise.all(names.map(
+      async (name) => (await (await fetch(name)).arrayBuffer()).byteLength)), music);
+    assert.deepEqual(sizes, music.map((name) => readFileSync(join(SITE, name)).length));
     assert.deepEqual(page.errors, []);
     await page.close();
   });
 
-  it('replaces the old cache with a new build', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'varlo-site-'));
-    cpSync(SITE, folder, { recursive: true });
-    const site = await serveFaults(folder);
+  it('replaces the old cache with a new build, and opens the new build the next time', async () => {
+    const style = `${readFileSync(join(SITE, siteFile(SITE, 'page.css')), 'utf8')}\n/* another build */\n`;
+    const folder = anotherBuild(SITE, { 'page.css': Buffer.from(style) });
+    const site = await serveFaults(SITE);
+    const stylesheet = (page) => page.evaluate(() => new URL(document.styleSheets[0].href).pathname.slice(1));
     try {
       const page = await openPage(browser, site.url);
       const [before] = await kept(page);
-      appendFileSync(join(folder, 'page.css'), '\n/* another build */\n');
-      writeServiceWorker(folder, SW_TEMPLATE, builtFiles(folder));
+      site.change({ folder });
       await page.reload();
+      await page.waitForSelector('#Front');
+      assert.equal(await stylesheet(page), siteFile(SITE, 'page.css'), 'the kept build, opened at once');
       await waitFor(async () => {
         const names = await page.evaluate(async () => caches.keys());
         return names.length === 1 && names[0] !== before.name;
       }, 'the new build in place of the old');
-      const style = await page.evaluate(async () => (await caches.match('page.css')).text());
-      assert.match(style, /another build/);
+      const keptStyle = await page.evaluate(async (name) => (await caches.match(name)).text(), siteFile(folder, 'page.css'));
+      assert.match(keptStyle, /another build/);
+      await page.reload();
+      await page.waitForSelector('#Front');
+      assert.equal(await stylesheet(page), siteFile(folder, 'page.css'), 'the new build, the next time');
       await page.close();
     } finally {
       site.close();

@@ -6,14 +6,16 @@ import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { siteFile } from '../../web/site.mjs';
 import { SITE, launchBrowser, openPage, viewPixels, waitFor } from '../support/browser.mjs';
 import { watchConsole } from '../support/console.mjs';
 import { cut, huge, serveFaults, slow, stall } from '../support/faults.mjs';
 import { Scene, equalPictures } from '../support/scene.mjs';
 
 // The most a tune may have, as the build wrote it into the page's music script.
-const TUNE_LIMIT = Number(readFileSync(join(SITE, 'music.js'), 'utf8').match(/MAX_TUNE_BYTES = Number\('(\d+)'\)/)[1]);
-const TUNE_BYTES = statSync(join(SITE, 'tune.mid')).size;
+const TUNE_LIMIT = Number(readFileSync(join(SITE, siteFile(SITE, 'music.js')), 'utf8').match(/MAX_TUNE_BYTES = Number\('(\d+)'\)/)[1]);
+const TUNE = siteFile(SITE, 'tune.mid'); // as the site names it
+const TUNE_BYTES = statSync(join(SITE, TUNE)).size;
 const MiB = 1024 * 1024;
 const HUGE = 1024 * MiB;
 
@@ -66,7 +68,7 @@ describe('the window with a tune from a failing server', () => {
     it(`refuses a 1 GiB tune ${announce ? 'by its announced size' : 'after its first part'}, without fetching it whole`,
       () => withTune(huge(HUGE, { announce }), async (site, page, lines) => {
         const why = announce ? `${HUGE} bytes announced` : `more than ${TUNE_LIMIT} bytes came`;
-        await waitFor(() => lines.some((line) => line.text.includes(`tune.mid: refused: ${why}`)), 'the tune to be refused');
+        await waitFor(() => lines.some((line) => line.text.includes(`${TUNE}: refused: ${why}`)), 'the tune to be refused');
         // The page stopped the transfer. How much the server had sent by then is the page's
         // part and whatever the kernel and the browser read ahead meanwhile: tens of megabytes
         // on a loaded machine, far from the whole.

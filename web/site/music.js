@@ -68,7 +68,9 @@ class TuneDownload {
 const OUTPUT_WAIT_MS = 10000;
 
 class VarloMusic {
-  constructor() {
+  // `file(name)` gives the address of the site's file `name` (music/tune.sf2...).
+  constructor(file) {
+    this.file = file;
     this.tune = null; // the tune's bytes, from the program's play until the tune ends or stops
     this.context = null; // the sound output, while the tune loads and plays
     this.starting = false;
@@ -135,14 +137,14 @@ class VarloMusic {
     this.context = context;
     try {
       const [font] = await Promise.all([
-        fetch('music/tune.sf2').then((response) => {
+        fetch(this.file('music/tune.sf2')).then((response) => {
           if (!response.ok) throw new Error(`the SoundFont: ${response.status}`);
           return response.arrayBuffer();
         }),
-        loadScript('music/js-synthesizer.min.js'),
-        context.audioWorklet.addModule('music/libfluidsynth.js')
-          .then(() => context.audioWorklet.addModule('music/js-synthesizer.worklet.min.js'))
-          .then(() => context.audioWorklet.addModule('music-worklet.js')),
+        loadScript(this.file('music/js-synthesizer.min.js')),
+        context.audioWorklet.addModule(this.file('music/libfluidsynth.js'))
+          .then(() => context.audioWorklet.addModule(this.file('music/js-synthesizer.worklet.min.js')))
+          .then(() => context.audioWorklet.addModule(this.file('music-worklet.js'))),
       ]);
       if (this.context !== context) return; // stopped meanwhile
       const synth = new JSSynth.AudioWorkletNodeSynthesizer();

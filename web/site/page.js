@@ -6,7 +6,9 @@
 //
 // Around the window: the steering pad for touch screens (VarloPad), the zoom that fits the
 // window to the screen (VarloFit), the start-up with one sentence for each way it can fail,
-// and the service worker that keeps the site for use without the network (sw.js).
+// and the service worker that keeps the site for use without the network (sw.js). The
+// site's files are named by their content (varlo.<hash>.wasm...): the page loads them by
+// the names its index.html lists, so that it only ever loads one build's files.
 'use strict';
 
 // One message round trip: the browser handles every event pending before the message comes
@@ -474,9 +476,19 @@ const FAILURE = {
   file: (name, what) => `A file of the site, ${name}, ${what}: reload the page, or rebuild the site if that does not help.`,
 };
 
+// The program's two files, named together when the program fails as it starts: they are
+// damaged, or they do not fit each other.
+const PROGRAM = 'varlo.js or varlo.wasm';
+
+// The build's files as index.html lists them, { plain name: content name }; set as the page
+// starts. A page whose index.html lists none loads them by their plain names.
+let siteFiles = {};
+const siteFile = (name) => siteFiles[name] ?? name;
+
 function fail(sentence) {
   document.getElementById('Form1').hidden = true;
   document.getElementById('pad').hidden = true;
+  document.getElementById('loading')?.remove();
   const failure = document.getElementById('failure');
   if (!failure.hidden) return; // the first failure is the one to tell
   failure.textContent = sentence;
@@ -489,7 +501,7 @@ async function fileFailure(name, status = null) {
   if (location.protocol === 'file:') return FAILURE.fromFile();
   if (status === null) {
     try {
-      status = (await fetch(name, { method: 'HEAD', cache: 'no-store' })).status;
+      status = (await fetch(siteFile(name), { method: 'HEAD', cache: 'no-store' })).status;
     } catch {
       status = 'unreachable';
     }
@@ -499,17 +511,20 @@ async function fileFailure(name, status = null) {
     410: 'is missing',
     200: 'is damaged',
     damaged: 'is damaged',
+    mismatched: 'is damaged or from another build',
     incomplete: 'did not arrive whole',
     unreachable: 'could not be fetched (no connection to the site)',
   }[status] ?? `could not be fetched (the server answered ${status})`;
   return FAILURE.file(name, what);
 }
 
-// Whether the page may compile WebAssembly: a security policy without 'wasm-unsafe-eval'
-// forbids it even where the browser has it. Tried on the smallest module there is.
+// Whether the page may run WebAssembly: a security policy without 'wasm-unsafe-eval'
+// forbids it even where the browser has it. Tried on the smallest module there is, compiled
+// and instantiated: some engines compile a module under such a policy and refuse only to
+// instantiate it.
 function wasmAllowed() {
   try {
-    new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
+    new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00])));
     return true;
   } catch {
     return false;
@@ -520,7 +535,7 @@ function wasmAllowed() {
 async function instantiateProgram(name, imports) {
   let response;
   try {
-    response = await fetch(name, { credentials: 'same-origin' });
+    response = await fetch(siteFile(name), { credentials: 'same-origin' });
   } catch {
     throw await fileFailure(name, 'unreachable');
   }
@@ -552,7 +567,24 @@ function putTune(program, tune) {
   if (bytes) program.FS.writeFile('tune.mid', bytes);
 }
 
+// Starts the program; every way that can fail ends in one sentence in place of the window.
 (function start() {
+  // The page's script runs: its own sentence (in index.html, for a script missing or
+  // damaged) is not the one to show.
+  document.documentElement.classList.add('scripted');
+  // Until the window shows, an error anywhere (here, or the program throwing as it starts,
+  // as one whose two files do not fit each other does) means a file of the site is not as
+  // built. A script that does not parse is told by the check after it has loaded.
+  const failed = (error) => {
+    console.debug('varlo: the program failed as it started:', error);
+    fileFailure(PROGRAM, 'mismatched').then(fail);
+  };
+  const uncaught = (event) => {
+    const error = event.error ?? event.reason;
+    if (!(error instanceof SyntaxError)) failed(error);
+  };
+  window.addEventListener('error', uncaught);
+  window.addEventListener('unhandledrejection', uncaught);
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail(FAILURE.noWasm());
     return;
@@ -561,30 +593,46 @@ function putTune(program, tune) {
     fail(FAILURE.policy());
     return;
   }
+  try {
+    siteFiles = JSON.parse(document.getElementById('site-files')?.textContent || '{}');
+  } catch {
+    fileFailure('index.html', 'damaged').then(fail);
+    return;
+  }
   if (typeof VarloMusic !== 'function') {
     fileFailure('music.js').then(fail);
     return;
   }
-  const tune = new TuneDownload('tune.mid');
+  const tune = new TuneDownload(siteFile('tune.mid'));
   const page = new VarloPage(document.getElementById('Form1'));
   const pad = document.getElementById('pad');
   new VarloPad(pad, (source, down, code) => page.key(source, down, code));
   const fit = new VarloFit(document.getElementById('desk'), page.window, pad);
   page.shown = () => {
+    window.removeEventListener('error', uncaught);
+    window.removeEventListener('unhandledrejection', uncaught);
+    document.getElementById('loading')?.remove();
     pad.hidden = false;
     fit.fit();
   };
   const program = {
     page,
-    music: new VarloMusic(),
+    music: new VarloMusic(siteFile),
     instantiateWasm(imports, receive) {
-      instantiateProgram('varlo.wasm', imports).then(receive, fail);
+      // The program runs as it receives its instance: a throw there is a failed start.
+      instantiateProgram('varlo.wasm', imports).then((instance) => {
+        try {
+          receive(instance);
+        } catch (error) {
+          failed(error);
+        }
+      }, fail);
       return {};
     },
     preRun: [() => putTune(program, tune)],
   };
   const script = document.createElement('script');
-  script.src = 'varlo.js';
+  script.src = siteFile('varlo.js');
   script.onerror = () => fileFailure('varlo.js').then(fail);
   script.onload = () => {
     if (typeof createVarlo !== 'function') {
@@ -594,7 +642,7 @@ function putTune(program, tune) {
     createVarlo(program).then((module) => {
       page.attach(module);
       keepOffline();
-    }, (error) => fail(`The program stopped while starting (${error?.message ?? error}): reload the page.`));
+    }, failed);
   };
   document.body.append(script);
 }());

@@ -1,9 +1,13 @@
 // The site's service worker: keeps every file of one build in one cache, named by the
-// build's content, and serves the site from it when the network is gone. Installing fetches
-// each file and keeps the build only if every file arrived exactly as built (size and
-// SHA-256); a new build (a new sw.js) fills a new cache, takes over, and deletes the old
-// build's. With the network there, every request goes to the network, so the site's own
-// answers, errors included, are what the page sees.
+// build's content, and answers the page from it, whatever the network does. Installing
+// fetches each file and keeps the build only if every file arrived exactly as built (size
+// and SHA-256); a new build (a new sw.js, which the browser looks for as the page is opened)
+// fills a new cache, takes over, and deletes the old build's, so the page opened after that
+// is the new build. A request for a file of the kept build is answered from the cache (the
+// whole build is there, so the page never waits on the network and never mixes two builds);
+// anything else goes to the network. A cache that is gone or lacks files (site data cleared,
+// storage evicted) is filled again when the site is next opened with the network there, and
+// until then the network answers.
 'use strict';
 
 // The build's files, written by the build (web/service_worker.mjs):
@@ -13,6 +17,8 @@ const BUILD = SITE_BUILD;
 // Two copies of the site on one host keep caches of their own.
 const CACHE = `${BUILD.cache} ${self.registration.scope}`;
 const OURS = /^varlo-[0-9a-f]+ /;
+const KEPT = new Set(BUILD.files.map((file) => file.name));
+const ENTRY = 'index.html';
 
 self.addEventListener('install', (event) => {
   event.waitUntil(fill().then(() => self.skipWaiting()));
@@ -30,14 +36,23 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
-  event.respondWith(fetch(request).catch(async (offline) => {
-    const url = new URL(request.url);
-    const kept = await caches.match(url.pathname.endsWith('/') ? new URL('index.html', url).href : request,
-      { cacheName: CACHE, ignoreSearch: true });
-    if (kept) return kept;
-    throw offline;
-  }));
+  const path = new URL(request.url).pathname.slice(new URL(self.registration.scope).pathname.length);
+  const name = request.mode === 'navigate' && (path === '' || path === ENTRY) ? ENTRY : path;
+  if (!KEPT.has(name)) return;
+  if (request.mode === 'navigate') event.waitUntil(refillIfNeeded());
+  event.respondWith((async () => (await caches.match(name, { cacheName: CACHE })) ?? fetch(request))());
 });
+
+// Fills the cache again when it is gone or lacks files; one fill at a time.
+let refilling = null;
+async function refillIfNeeded() {
+  if (refilling) return refilling;
+  const whole = (await caches.has(CACHE)) && (await (await caches.open(CACHE)).keys()).length === KEPT.size;
+  if (whole) return null;
+  refilling = fill().catch((error) => console.debug('varlo: the kept copy was not filled again:', error))
+    .finally(() => { refilling = null; });
+  return refilling;
+}
 
 // Fetches every file of the build, then keeps them all; any file that does not arrive as
 // built fails the install, and the build before (if any) stays.
