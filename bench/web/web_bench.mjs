@@ -11,7 +11,7 @@
 // In each engine:
 //  1. Steps per second holding Right at each pace (five one-second turns), against the bare busy step loop in
 //     the same engine; the run loop's passes per second meanwhile.
-//  2. Key press to the frame presented on the canvas, p50/p90/p99 over 60 presses.
+//  2. Key press to the frame presented on the canvas, p50/p90/p99 and the slowest of 60 presses.
 // In Chromium:
 //  3. The same for a finger on the steering pad, on a phone with touch emulated.
 //  4. Navigation to the first painted view, fresh loads with the cache off.
@@ -38,6 +38,7 @@ const LOADS = 10;
 const KIB = 1024;
 const ENGINE_NAMES = { chromium: 'Chromium', firefox: 'Firefox', webkit: 'WebKit' };
 const STEP_GOAL = 0.97; // steps per second against the bare step loop's: at least
+const SLOWEST_GOAL_MS = 50; // press (or touch) to pixels, the slowest of PRESSES: at most
 
 // `folder` served with watch.js loaded first in its page, then `scripts` of the folder.
 async function serveWatched(folder, scripts = []) {
@@ -106,6 +107,20 @@ async function stepsAtEachPace(engine, bench) {
     PACES.map((pace) => Math.round(passes[pace]).toLocaleString('en')).join(' / '));
 }
 
+// One row for PRESSES presses (or touches) at Walk: p50, p90, p99 and the slowest, ms. The
+// step rule alone puts a press's step up to the pace's delay after it; the rest is the
+// browser's and the page's, a few milliseconds at most, and none may freeze the view for
+// longer than a person lets pass unnoticed.
+function latencyRow(what, presses, latencies, where = '') {
+  const goal = design.pace_delay_ms.Walk + 5;
+  const p99 = percentile(latencies, 99);
+  const slowest = Math.max(...latencies);
+  const met = p99 <= goal && slowest <= SLOWEST_GOAL_MS && latencies.length === PRESSES;
+  row(`${what} p50/p90/p99/slowest, Walk${where} (${PRESSES} ${presses}, ${PRESSES - latencies.length} lost)`,
+    `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} / ${slowest.toFixed(1)} ms`, '',
+    `p99 <= ${goal} ms, slowest <= ${SLOWEST_GOAL_MS} ms: ${met ? 'met' : 'MISSED'}`);
+}
+
 async function pressToPixels(engine, site) {
   const tab = await engine.open(site.url, { ready: PRESENTED });
   await tab.click('#cmdRun');
@@ -122,12 +137,7 @@ async function pressToPixels(engine, site) {
     const shown = presents.find((t) => t >= pressed);
     if (pressed > 0 && shown !== undefined) latencies.push(shown - pressed);
   }
-  const goal = design.pace_delay_ms.Walk + 5;
-  const p99 = percentile(latencies, 99);
-  row(`${ENGINE_NAMES[engine.name]} press to pixels p50/p90/p99, Walk (${PRESSES} presses, `
-      + `${PRESSES - latencies.length} lost)`,
-  `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
-  `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
+  latencyRow(`${ENGINE_NAMES[engine.name]} press to pixels`, 'presses', latencies);
   await tab.close();
 }
 
@@ -158,11 +168,7 @@ async function touchToPixels(browser, site) {
     const shown = presents.find((t) => t >= pressed);
     if (pressed && shown !== undefined) latencies.push(shown - pressed);
   }
-  const goal = design.pace_delay_ms.Walk + 5;
-  const p99 = percentile(latencies, 99);
-  row(`Chromium touch to pixels p50/p90/p99, Walk, phone (${PRESSES} touches, ${PRESSES - latencies.length} lost)`,
-    `${[50, 90, 99].map((p) => percentile(latencies, p).toFixed(1)).join(' / ')} ms`, '',
-    `p99 <= ${goal} ms: ${p99 <= goal && latencies.length === PRESSES ? 'met' : 'MISSED'}`);
+  latencyRow('Chromium touch to pixels', 'touches', latencies, ', phone');
   await page.close();
 }
 

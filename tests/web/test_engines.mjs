@@ -189,5 +189,25 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
       assert.deepEqual(await tab.errors(), []);
       await tab.close();
     });
+
+    // Nothing draws the view again once the loop has stopped: what it showed must come back
+    // with the page, whatever the browser let go of while the page was hidden.
+    it('shows the last frame again when shown after being hidden with the loop stopped', async () => {
+      const tab = await engine.open(silent.url);
+      await start(tab);
+      await hold(tab, 'ArrowDown', 10 * STEP_MS.Walk);
+      const stood = await waitToStand(tab); // the view equal to the composed frame
+      await tab.click('#cmdStop');
+      await waitFor(async () => (await buttonsEnabled(tab))[0], 'Pause');
+      const shown = scene.expected(...stood);
+      await tab.hide();
+      await waitFor(async () => (await tab.evaluate(() => document.visibilityState)) === 'hidden', 'the page hidden');
+      await pause(1000);
+      await tab.show();
+      await waitFor(async () => (await tab.evaluate(() => document.visibilityState)) === 'visible', 'the page shown');
+      await waitFor(async () => equalPictures(await tab.viewPixels(), shown), 'the last frame, shown again');
+      assert.deepEqual(await tab.errors(), []);
+      await tab.close();
+    });
   });
 }

@@ -133,9 +133,15 @@ class VarloPage {
       // It takes the keys itself; assistive tools pass them through and name it.
       element.setAttribute('role', 'application');
       element.setAttribute('aria-label', 'Field: the arrow keys steer the character');
-      // Kept in main memory, where putImageData is a copy (on an accelerated canvas one
-      // costs up to 2 ms in some engines).
-      this.view = element.getContext('2d', { willReadFrequently: true });
+      // Drawn through an OffscreenCanvas where the browser has one: its frames go to the
+      // screen on their own. A canvas element's changed picture goes with the page's next
+      // frame instead, and in some engines (Chromium) that frame holds the page's thread
+      // until the compositor has drawn it, about a millisecond in each frame the view
+      // changes: a pass that long can miss the tick a step was due at. Kept in main memory,
+      // where putImageData is a copy (on an accelerated canvas one costs up to 2 ms in some
+      // engines).
+      const surface = 'transferControlToOffscreen' in element ? element.transferControlToOffscreen() : element;
+      this.view = surface.getContext('2d', { willReadFrequently: true });
       element.addEventListener('keydown', (event) => this.keyboard(event, 1));
       element.addEventListener('keyup', (event) => this.keyboard(event, 0));
     } else if (kind === 'button') {
