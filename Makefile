@@ -74,7 +74,7 @@ endef
 else
 # Without apt-get nothing can be installed: names what to install, by Debian's names, and stops.
 define install_missing
-	@echo "This system has no apt-get: install its own packages for Debian's $(sort $(1)), then build with CMake alone (README.md, \"Without apt-get\")." >&2; exit 1
+	@echo "This system has no apt-get: install its own packages for Debian's $(sort $(1)), then build with CMake alone (docs/install.md, \"Without apt-get\")." >&2; exit 1
 endef
 endif
 
@@ -161,7 +161,7 @@ soak: build
 	  SOAK_SECONDS=$(SOAK_SECONDS) $(PYTHON) tests/soak/soak.py
 
 # Benchmarks, apart from the tests: an optimised build of what they run, then one table
-# (see README.md, "Benchmarks"). Takes a few minutes; the window parts use Xvfb.
+# (see docs/benchmarks.md). Takes a few minutes; the window parts use Xvfb.
 bench: deps web-site
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVARLO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target varlo varlo_probe bare_window bench_compose present_bench design_numbers
@@ -203,10 +203,10 @@ lint: deps
 	git ls-files -z -- '*.py' | xargs -0 flake8
 	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check
 
-# The README's two commands on a fresh Debian 13, in a root made with debootstrap in
-# $(DEBIAN13_DIR) from this machine's Debian mirror and kept for the next run: the committed
-# HEAD cloned there, make run without a display (the program's one line and status 1),
-# then make test (tests/debian13/run.sh).
+# The README's two commands on a fresh Debian 13 (see docs/install.md), in a root made with
+# debootstrap in $(DEBIAN13_DIR) from this machine's Debian mirror and kept for the next run:
+# the committed HEAD cloned there, make run without a display (the program's one line and
+# status 1), then make test (tests/debian13/run.sh).
 test-debian13:
 	$(call install_missing,debootstrap)
 	$(SUDO) tests/debian13/run.sh test $(DEBIAN13_DIR) $(JOBS)
