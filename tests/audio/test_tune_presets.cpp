@@ -11,7 +11,9 @@
 
 namespace audio {
 
-void PrintTo(const TunePreset& preset, std::ostream* out) { *out << preset.bank << ":" << preset.program; }
+static void PrintTo(const TunePreset& preset, std::ostream* out) {
+  *out << preset.bank << ":" << preset.program;
+}
 
 }  // namespace audio
 

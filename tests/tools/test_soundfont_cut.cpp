@@ -27,7 +27,9 @@ extern char** environ;
 
 namespace audio {
 
-void PrintTo(const TunePreset& preset, std::ostream* out) { *out << preset.bank << ":" << preset.program; }
+static void PrintTo(const TunePreset& preset, std::ostream* out) {
+  *out << preset.bank << ":" << preset.program;
+}
 
 }  // namespace audio
 

@@ -154,7 +154,7 @@ auto ReadTable(const std::vector<Chunk>& pdta, std::string_view id, std::size_t 
   std::vector<decltype(decode(std::declval<RecordReader&>()))> records;
   records.reserve(body.size() / recordBytes);
   for (std::size_t at = 0; at < body.size(); at += recordBytes) {
-    const RecordReader reader(body.subspan(at, recordBytes));
+    RecordReader reader(body.subspan(at, recordBytes));
     records.push_back(decode(reader));
   }
   return records;
