@@ -168,6 +168,7 @@ bool CoalesceTrack(std::span<const std::uint8_t> chunk, std::vector<std::uint8_t
     TrackReader again = instant;
     for (const std::uint8_t keep : kept) {
       const std::optional<TrackEvent> event = again.Next();
+      if (!event) return false;
       if (keep != 0) writer.Write(*event);
     }
     if (ends) return true;
