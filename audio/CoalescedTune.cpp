@@ -97,7 +97,7 @@ bool CoalesceTrack(std::span<const std::uint8_t> chunk, std::vector<std::uint8_t
     TrackReader again = instant;
     for (const std::uint8_t keep : kept) {
       TrackEvent event;
-      again.Next(event);
+      if (!again.Next(event)) return false;
       if (keep != 0) writer.Write(event);
     }
     if (ends) return true;

@@ -34,7 +34,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes
   // later) builds.
   std::vector<char> block(std::size_t{1} << 16);
   while (in) {
-    in.read(block.data(), block.size());
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
     bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
     if (bytes.size() > maxBytes) throw FileError(path, "larger than " + std::to_string(maxBytes) + " bytes");
   }
