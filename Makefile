@@ -193,7 +193,8 @@ WEB_TIDY_FLAGS := -std=c++20 -I$(CURDIR) --target=wasm32-unknown-emscripten --sy
 # (program, tests, tools, benchmarks and fuzz targets), from the compile commands of a
 # configured tree of its own (nothing needs building; moc and resource files are left
 # out) and over the browser edition's sources, then flake8 (.flake8) over every tracked
-# Python file and Node's syntax check over the JavaScript.
+# Python file and Node's syntax check over the JavaScript (the page's scripts that import or
+# export are ES modules, checked as such).
 lint: deps
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	cmake -S . -B $(LINT_DIR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVARLO_BUILD_BENCH=ON \
@@ -201,7 +202,9 @@ lint: deps
 	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet '^$(CURDIR)/(app|audio|form|game|platform|player|render|tools|tests|bench|fuzz)/'
 	clang-tidy -quiet --warnings-as-errors='*' $(sort $(wildcard web/*.cpp bench/web/*.cpp)) -- $(WEB_TIDY_FLAGS)
 	git ls-files -z -- '*.py' | xargs -0 flake8
-	git ls-files -z -- '*.mjs' 'web/site/*.js' | xargs -0 -n1 node --check
+	git ls-files -z -- '*.mjs' | xargs -0 -n1 node --check
+	git ls-files -z -- 'web/site/*.js' | xargs -0 -n1 sh -c 'if grep -qE "^(import|export) " "$$0"; \
+	  then node --input-type=module --check < "$$0" || { echo "in $$0" >&2; exit 1; }; else node --check "$$0"; fi'
 
 # The README's two commands on a fresh Debian 13 (see docs/install.md), in a root made with
 # debootstrap in $(DEBIAN13_DIR) from this machine's Debian mirror and kept for the next run:

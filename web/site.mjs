@@ -4,15 +4,16 @@
 // loads the files of its own build and a deploy that is half done (or a host that mixes
 // builds) cannot mix them; index.html, whose address is the site's, names its build's files,
 // in its tags and in its list of the build's files (the `site-files` data block, read by
-// the page's scripts); the manifest keeps its address, as browsers follow an installed app by
-// it, and names the icons by content; licence texts, read by people at their addresses, keep
-// theirs. Then the service worker (web/service_worker.mjs). Any other file in the folder
-// (an earlier build's) is removed.
+// the page's scripts); a script's imports of the build's files name them by content too;
+// the manifest keeps its address, as browsers follow an installed app by it, and names the
+// icons by content; licence texts, read by people at their addresses, keep theirs. Then the
+// service worker (web/service_worker.mjs). Any other file in the folder (an earlier
+// build's) is removed.
 //   node web/site.mjs STAGE SITE SW_TEMPLATE NAME...   (NAME relative to STAGE, index.html
 //                                                        and manifest.webmanifest among them)
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, relative } from 'node:path';
+import { dirname, join, posix, relative } from 'node:path';
 import { serviceWorker } from './service_worker.mjs';
 
 const HASH_DIGITS = 16;
@@ -27,6 +28,10 @@ const keepsItsName = (name) => name === ENTRY || name === MANIFEST || name.endsW
 
 // The data block of index.html that lists the build's files: { plain name: content name }.
 const FILES_BLOCK = /(<script id="site-files" type="application\/json">)([^<]*)(<\/script>)/;
+
+// A script's import of another file by a relative name: `from './pad.js'`, `import './pad.js'`,
+// `import('./pad.js')`.
+const IMPORT = /(\b(?:from|import)\s*\(?\s*)(['"])(\.\/[^'"\n]+)\2/g;
 
 export function contentName(name, bytes) {
   const hash = createHash('sha256').update(bytes).digest('hex').slice(0, HASH_DIGITS);
@@ -52,12 +57,27 @@ export function siteFile(folder, name) {
 export function writeSite({ read, names, folder, swTemplate }) {
   const map = {};
   const out = new Map(); // site name: bytes
-  for (const name of names) {
-    if (keepsItsName(name)) continue;
-    const bytes = read(name);
-    map[name] = contentName(name, bytes);
-    out.set(map[name], bytes);
-  }
+  // Names the build's file `plain` by its content; a script's imports of the build's files
+  // are named first, by theirs, and written into it, so that an importer's name covers what
+  // it imports. `importers` are the scripts waiting on it.
+  const nameByContent = (plain, importers = []) => {
+    if (map[plain]) return map[plain];
+    if (importers.includes(plain)) throw new Error(`${[...importers, plain].join(' imports ')}: a cycle`);
+    let bytes = read(plain);
+    if (plain.endsWith('.js')) {
+      const text = bytes.toString('utf8');
+      const named = text.replace(IMPORT, (whole, keyword, quote, specifier) => {
+        const target = posix.join(posix.dirname(plain), specifier);
+        if (!names.includes(target)) return whole;
+        return `${keyword}${quote}./${posix.basename(nameByContent(target, [...importers, plain]))}${quote}`;
+      });
+      if (named !== text) bytes = Buffer.from(named);
+    }
+    map[plain] = contentName(plain, bytes);
+    out.set(map[plain], bytes);
+    return map[plain];
+  };
+  for (const plain of names) if (!keepsItsName(plain)) nameByContent(plain);
   const manifest = JSON.parse(read(MANIFEST).toString('utf8'));
   for (const icon of manifest.icons ?? []) icon.src = map[icon.src] ?? icon.src;
   out.set(MANIFEST, Buffer.from(`${JSON.stringify(manifest, null, 2)}\n`));

@@ -1,11 +1,12 @@
 // Every way the page can fail to start says so in one true sentence that names what failed
 // and what to do, instead of the window (in each engine where engines differ): the program's
 // WebAssembly missing, cut short, damaged, broken off in transfer or from another build, a
-// script of the site missing or damaged (the page's own script included, which no script
-// can tell), a security policy that forbids WebAssembly, the page opened as a file. The
-// sentence about a browser without WebAssembly is kept for that alone. A part of the site
-// that has not arrived after 10 s is said to be still loading, and the page goes on loading
-// it. While the program loads, nothing of the window shows.
+// script of the site missing or damaged (the page's start-up script included, which no
+// script can tell, and the modules it loads), a security policy that forbids WebAssembly,
+// the page opened as a file. The sentence about a browser without WebAssembly is kept for
+// that alone. A part of the site that has not arrived after 10 s is said to be still
+// loading, and the page goes on loading it. While the program loads, nothing of the window
+// shows.
 // VARLO_ENGINES (comma-separated) names the engines; all three when unset.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -19,11 +20,13 @@ import { bytes, cut, held, serveFaults, stall, status } from '../support/faults.
 const read = (name) => readFileSync(join(SITE, siteFile(SITE, name)));
 const wasm = read('varlo.wasm');
 const script = read('varlo.js');
-const pageScript = read('page.js');
+const startScript = read('start.js');
+const roundTrip = read('round-trip.js');
 // A WebAssembly module with nothing in it: it instantiates, and is not the program the
 // page's varlo.js was built with (as another build's varlo.wasm is not).
 const EMPTY_MODULE = Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]);
 const RELOAD = /: reload the page, or rebuild the site if that does not help\.$/;
+const SCRIPTS = /start\.js or a module it loads, is missing or damaged/;
 const STILL_LOADING = /^The demo is still loading after 10 seconds.*: it goes on loading, so wait, or reload the page\.$/;
 const LATE_MS = 10000;
 
@@ -45,11 +48,19 @@ const FAILURES = {
   'varlo.js cut short': { faults: { 'varlo.js': bytes(script.subarray(0, 4000), { type: 'text/javascript' }) },
     says: [/varlo\.js, is damaged/, RELOAD], scriptErrors: true },
   'music.js missing': { faults: { 'music.js': status(404) }, says: [/music\.js, is missing/, RELOAD] },
-  'page.js missing': { faults: { 'page.js': status(404) }, says: [/page\.js, is missing or damaged/, RELOAD],
-    engines: EVERY },
-  'page.js cut short': {
-    faults: { 'page.js': bytes(pageScript.subarray(0, pageScript.length >> 1), { type: 'text/javascript' }) },
-    says: [/page\.js, is missing or damaged/, RELOAD], scriptErrors: true, engines: EVERY,
+  'start.js missing': { faults: { 'start.js': status(404) }, says: [SCRIPTS, RELOAD], engines: EVERY },
+  'start.js cut short': {
+    faults: { 'start.js': bytes(startScript.subarray(0, startScript.length >> 1), { type: 'text/javascript' }) },
+    says: [SCRIPTS, RELOAD], scriptErrors: true, engines: EVERY,
+  },
+  'a module missing': {
+    faults: { 'page.js': status(404) }, says: [SCRIPTS, RELOAD],
+    scriptErrors: true, // Firefox reports the module it did not load as an error of the page
+    engines: EVERY,
+  },
+  'a module that a module imports cut short': {
+    faults: { 'round-trip.js': bytes(roundTrip.subarray(0, roundTrip.length >> 1), { type: 'text/javascript' }) },
+    says: [SCRIPTS, RELOAD], scriptErrors: true, engines: EVERY,
   },
   "a security policy without 'wasm-unsafe-eval'": {
     headers: { 'Content-Security-Policy': "default-src 'self'" },
@@ -133,9 +144,9 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
     });
 
     // The part held back: the program's WebAssembly, fetched by the page's script; or, where
-    // the engine lets a test watch a page before its load, the page's script itself, which
+    // the engine lets a test watch a page before its load, the page's start-up script, which
     // holds up the rest of the page.
-    for (const late of ['varlo.wasm', ...(name === 'webkit' ? [] : ['page.js'])]) {
+    for (const late of ['varlo.wasm', ...(name === 'webkit' ? [] : ['start.js'])]) {
       it(`says it is still loading when ${late} has not arrived after 10 s, and starts once it has`, async () => {
         const part = held();
         const site = await serveFaults(SITE, { [late]: part.fault });
@@ -143,7 +154,7 @@ for (const name of (process.env.VARLO_ENGINES ?? ENGINES.join(',')).split(',')) 
           const tab = await engine.open(site.url, {
             ready: () => document.getElementById('loading')?.getClientRects().length > 0
               && getComputedStyle(document.getElementById('loading')).visibility === 'visible',
-            whileLoading: late === 'page.js',
+            whileLoading: late === 'start.js',
           });
           const { said, displayed, now } = await tab.evaluate(SHOWN);
           assert.ok(now >= LATE_MS, `said after ${Math.round(now)} ms`);
