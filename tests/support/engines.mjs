@@ -155,8 +155,20 @@ class PuppeteerEngine {
     this.browser = browser;
   }
 
+  // A new tab. Chromium may refuse to make one while the DevTools session of a service
+  // worker it has just stopped is being torn down ("Session with given id not found"): that
+  // refusal concerns the test's driver, not the page, so the tab is asked for once more.
+  async newPage() {
+    try {
+      return await this.browser.newPage();
+    } catch (error) {
+      if (!/Session with given id not found/.test(error.message)) throw error;
+      return this.browser.newPage();
+    }
+  }
+
   async open(url, { ready = WINDOW_BUILT, whileLoading = false } = {}) {
-    const page = await this.browser.newPage();
+    const page = await this.newPage();
     const tab = new PuppeteerTab(this.name, this.browser, page);
     await page.setViewport(VIEWPORT);
     if (whileLoading) {
