@@ -24,7 +24,10 @@ export async function traceMainThread(page, during) {
   const main = events.find((event) => event.ph === 'M' && event.name === 'thread_name' && event.pid === pid &&
     event.args.name === 'CrRendererMain');
   const on = (event) => event.pid === main.pid && event.tid === main.tid && event.ph === 'X';
-  const timing = (event) => ({ wall: event.dur / 1000, cpu: (event.tdur ?? 0) / 1000 });
+  // One thread cannot use more processor time than the time that passes: Chromium's trace
+  // gives a task that posts a message to its own window a thread time of tens of
+  // milliseconds over its wall time, so a task's processor time is the lesser of the two.
+  const timing = (event) => ({ wall: event.dur / 1000, cpu: Math.min(event.tdur ?? 0, event.dur) / 1000 });
   return {
     tasks: events.filter((event) => on(event) && event.name === 'RunTask').map(timing),
     waits: events.filter((event) => on(event) && WAITS.test(event.name)).map(timing),
