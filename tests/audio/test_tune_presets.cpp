@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "audio/MidiFile.h"
 #include "support/AudioTestSupport.h"
-
-namespace audio {
-
-static void PrintTo(const TunePreset& preset, std::ostream* out) {
-  *out << preset.bank << ":" << preset.program;
-}
-
-}  // namespace audio
+#include "support/TunePresetPrint.h"
 
 namespace {
 

@@ -20,18 +20,11 @@
 #include "platform/Sequencer.h"
 #include "support/AudioTestSupport.h"
 #include "support/SoundFontFixture.h"
+#include "support/TunePresetPrint.h"
 #include "tools/soundfont/SoundFontCut.h"
 #include "tools/soundfont/SoundFontFile.h"
 
 extern char** environ;
-
-namespace audio {
-
-static void PrintTo(const TunePreset& preset, std::ostream* out) {
-  *out << preset.bank << ":" << preset.program;
-}
-
-}  // namespace audio
 
 namespace {
 
