@@ -212,7 +212,7 @@ lint: deps
 # status 1), then make test (tests/debian13/run.sh).
 test-debian13:
 	$(call install_missing,debootstrap)
-	$(SUDO) tests/debian13/run.sh test $(DEBIAN13_DIR) $(JOBS)
+	$(SUDO) tests/debian13/run.sh test $(DEBIAN13_DIR) $(JOBS) $(RUN_DIR)
 
 # Every tree the targets above make, and the Debian 13 root once nothing is mounted in it.
 clean:

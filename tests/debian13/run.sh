@@ -5,7 +5,8 @@
 # build the program and end with its one line "varlo: cannot open a window (...)" and status
 # 1; then `make test` must pass. Run as root (make test-debian13 does).
 #
-#   run.sh test DIR JOBS   the root in DIR/root, made once and kept, so that a later run
+#   run.sh test DIR JOBS RUN_DIR
+#                          the root in DIR/root, made once and kept, so that a later run
 #                          reuses its installed packages; each run clones the project afresh
 #   run.sh remove DIR      deletes DIR, once nothing is mounted in it
 #
@@ -26,7 +27,7 @@ die() {
   exit 1
 }
 
-[ $# -ge 2 ] || die "usage: run.sh test DIR JOBS | run.sh remove DIR"
+[ $# -ge 2 ] || die "usage: run.sh test DIR JOBS RUN_DIR | run.sh remove DIR"
 command=$1
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
@@ -84,8 +85,9 @@ if [ "$command" = remove ]; then
   remove_dir
   exit 0
 fi
-[ "$command" = test ] && [ $# = 3 ] || die "usage: run.sh test DIR JOBS | run.sh remove DIR"
+[ "$command" = test ] && [ $# = 4 ] || die "usage: run.sh test DIR JOBS RUN_DIR | run.sh remove DIR"
 jobs=$3
+run_dir=$4 # where make run builds the program, relative to the project
 project=$(cd "$(dirname "$0")/../.." && pwd)
 
 # The machine's Debian mirror: the first source of a plain suite (not -security, -updates or
@@ -180,7 +182,7 @@ t=$SECONDS
 if inside make-run "cd $CLONE && make run JOBS=$jobs"; then
   die "make run succeeded without a display"
 fi
-inside no-display "cd $CLONE && { build/varlo > /tmp/stdout 2> /tmp/stderr; echo \$?; cat /tmp/stdout /tmp/stderr; }" > /dev/null
+inside no-display "cd $CLONE && { $run_dir/varlo > /tmp/stdout 2> /tmp/stderr; echo \$?; cat /tmp/stdout /tmp/stderr; }" > /dev/null
 mapfile -t ran < "$logs/no-display.log"
 [ "${#ran[@]}" = 2 ] && [ "${ran[0]}" = 1 ] && [[ ${ran[1]} == "varlo: cannot open a window ("* ]] ||
   die "without a display the program must print one line \"varlo: cannot open a window (...)\" and exit with status 1; it printed (status first): $(printf '%s | ' "${ran[@]}")"
